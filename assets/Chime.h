@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QByteArray>
+
+namespace art {
+
+// The default alarm sound: a short chime as a complete 16-bit PCM wave file.
+QByteArray ChimeWave();
+
+}  // namespace art

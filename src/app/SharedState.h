@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+#include <array>
+#include <cstdint>
+
+#include "platform/Clock.h"
+#include "platform/Color.h"
+
+// One alarm slot. Slot 0 is the countdown timer, slots 1..6 the daily alarms.
+struct Talarm {
+  bool onset = false;     // armed
+  TDateTime time = 0;     // slots 1..6: time of day; slot 0: end of the countdown
+  bool one = true;        // ring once: a stop disarms the slot
+  bool sound = true;      // play wavepath when the slot fires
+  bool showclock = true;  // open the clock window when the slot fires
+  bool limit = false;     // stop by itself
+  std::int32_t times = 5; // seconds after time at which it stops by itself
+  QString wavepath;       // full path of the wave or MIDI file
+};
+
+// Everything the windows share. The main window owns the one instance; every
+// other window is given a reference to it.
+struct SharedState {
+  // Persisted appearance (tickwell.ini).
+  std::int32_t tokei_size = 200;  // clock radius in pixels
+  TColor color_hh = clFuchsia;
+  TColor color_mm = clAqua;
+  TColor color_ss = clOlive;
+  TColor color_jiku = 0x00FFA032;
+  TColor color_ban = 0x00CBFFEC;
+  TColor color_waku_out = clNavy;
+  TColor color_waku_in = clRed;
+  TColor color_memori = clSilver;
+  TColor color_tmark = clPurple;  // the "T" mark on the button
+  QString daiza_path;             // pedestal picture
+  QString button_path;            // centre picture
+  QString alarm_path;             // centre picture while an alarm blinks
+  std::int32_t button_size = 45;  // button diameter in pixels
+  std::int32_t facepic = 0;       // 0 drawn dial, 1 dial picture
+  QString facepath;               // dial picture
+  TColor color_cdss = clSkyBlue;  // countdown face: seconds
+  TColor color_cdmm = clFuchsia;  // countdown face: minutes
+  TColor color_cdhh = clNavy;     // countdown face: hours
+  TColor color_cdbk = clWhite;    // countdown face: background
+  TColor color_cdsp = clGray;     // countdown face: separators
+  std::int16_t houhou = 3;        // how a press chooses the countdown face, 1..3
+  std::array<Talarm, 7> alarms;
+
+  // Run-time flags read by the clock window.
+  bool show_effect = false;        // this showing plays an opening effect
+  bool show_countdown = false;     // this showing shows the countdown face
+  bool countdown_preview = false;  // the settings dialog previews the countdown face
+  bool alarm_shown = false;        // a slot fired while the clock was hidden
+};

@@ -1,0 +1,31 @@
+#include "platform/Application.h"
+
+#include <utility>
+
+namespace {
+ExceptionHook& Hook() {
+  static ExceptionHook hook;
+  return hook;
+}
+}  // namespace
+
+void SetExceptionHook(ExceptionHook hook) { Hook() = std::move(hook); }
+
+const ExceptionHook& CurrentExceptionHook() { return Hook(); }
+
+void DeliverException(std::exception_ptr error) {
+  // Copy first: the hook may install another hook while it runs.
+  ExceptionHook hook = Hook();
+  if (hook) hook(error);
+}
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool TApplication::notify(QObject* receiver, QEvent* event) {
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (...) {
+    DeliverException(std::current_exception());
+    return false;
+  }
+}

@@ -1,0 +1,107 @@
+#include "platform/Controls.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "platform/Canvas.h"
+
+TShiftState ShiftFromEvent(const QMouseEvent* e) {
+  TShiftState s = 0;
+  const Qt::KeyboardModifiers mods = e->modifiers();
+  if (mods & Qt::ShiftModifier) s |= ssShift;
+  if (mods & Qt::AltModifier) s |= ssAlt;
+  if (mods & Qt::ControlModifier) s |= ssCtrl;
+  const Qt::MouseButtons buttons = e->buttons();
+  if (buttons & Qt::LeftButton) s |= ssLeft;
+  if (buttons & Qt::RightButton) s |= ssRight;
+  if (buttons & Qt::MiddleButton) s |= ssMiddle;
+  return s;
+}
+
+TMouseButton ButtonFromEvent(const QMouseEvent* e) {
+  switch (e->button()) {
+    case Qt::RightButton:
+      return TMouseButton::mbRight;
+    case Qt::MiddleButton:
+      return TMouseButton::mbMiddle;
+    default:
+      return TMouseButton::mbLeft;
+  }
+}
+
+bool MouseHandlers::Dispatch(QMouseEvent* e) {
+  const QPoint p = e->position().toPoint();
+  switch (e->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+      if (!on_mouse_down) return false;
+      on_mouse_down(ButtonFromEvent(e), ShiftFromEvent(e), p.x(), p.y());
+      return true;
+    case QEvent::MouseButtonRelease:
+      if (!on_mouse_up) return false;
+      on_mouse_up(ButtonFromEvent(e), ShiftFromEvent(e), p.x(), p.y());
+      return true;
+    case QEvent::MouseMove:
+      if (!on_mouse_move) return false;
+      on_mouse_move(ShiftFromEvent(e), p.x(), p.y());
+      return true;
+    default:
+      return false;
+  }
+}
+
+TPanel::TPanel(QWidget* parent, TColor color) : QWidget(parent), color_(color) {
+  setAutoFillBackground(true);
+  SetColor(color);
+}
+
+void TPanel::SetColor(TColor color) {
+  color_ = color;
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, ToQColor(color));
+  setPalette(pal);
+}
+
+TImage::TImage(QWidget* parent) : QWidget(parent) { setMouseTracking(true); }
+
+void TImage::SetPicture(const QImage& picture) {
+  picture_ = picture;
+  update();
+}
+
+bool TImage::LoadFromFile(const QString& path) {
+  QImage img;
+  if (!img.load(path)) return false;
+  SetPicture(img);
+  return true;
+}
+
+void TImage::paintEvent(QPaintEvent*) {
+  if (picture_.isNull()) return;
+  QPainter p(this);
+  p.drawImage(rect(), picture_);
+}
+
+void TImage::mousePressEvent(QMouseEvent* e) {
+  if (!mouse.Dispatch(e)) QWidget::mousePressEvent(e);
+}
+void TImage::mouseReleaseEvent(QMouseEvent* e) {
+  if (!mouse.Dispatch(e)) QWidget::mouseReleaseEvent(e);
+}
+void TImage::mouseMoveEvent(QMouseEvent* e) {
+  if (!mouse.Dispatch(e)) QWidget::mouseMoveEvent(e);
+}
+
+TPaintBox::TPaintBox(QWidget* parent) : QWidget(parent) {}
+
+void TPaintBox::paintEvent(QPaintEvent*) {
+  if (!on_paint) return;
+  QImage img(size(), QImage::Format_ARGB32_Premultiplied);
+  img.fill(Qt::transparent);
+  {
+    Canvas canvas(img);
+    on_paint(canvas);
+  }
+  QPainter p(this);
+  p.drawImage(0, 0, img);
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <random>
+
+// The program's pseudo-random generator.
+class Random {
+ public:
+  virtual ~Random() = default;
+  virtual void Seed(std::uint64_t seed) = 0;
+  // A uniformly distributed integer from 0 to n - 1 (0 when n <= 0).
+  virtual int Next(int n) = 0;
+};
+
+class StdRandom : public Random {
+ public:
+  void Seed(std::uint64_t seed) override { engine_.seed(seed); }
+  int Next(int n) override;
+
+ private:
+  std::mt19937_64 engine_{0};
+};
+
+// Hands out queued values (each reduced modulo n); 0 once the queue is empty.
+class ScriptedRandom : public Random {
+ public:
+  void Seed(std::uint64_t seed) override { last_seed = seed; }
+  int Next(int n) override;
+  void Push(int v) { queue.push_back(v); }
+
+  std::deque<int> queue;
+  std::uint64_t last_seed = 0;
+  int draws = 0;
+};

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QRect>
+#include <QRegion>
+
+class QWidget;
+
+// Window services the desktop button and the clock window rely on.
+namespace ws {
+
+// The elliptic region of the box (x1, y1, x2, y2), right and bottom edges
+// exclusive, as a window shape: the pixels inside the ellipse inscribed in
+// the box.
+QRegion EllipticRegion(int x1, int y1, int x2, int y2);
+// Gives a window (or a child panel) the region, so that only the part
+// inside it shows and takes the mouse. When flush is set the change is sent
+// to the window system at once.
+void SetWindowRegion(QWidget* w, const QRegion& region, bool flush = false);
+
+// Top-most on or off, without moving, sizing or activating the window.
+void SetTopMost(QWidget* w, bool on);
+bool IsTopMost(const QWidget* w);
+
+// Frameless tool window with no taskbar entry.
+void MakeToolWindow(QWidget* w);
+
+// Hands the window to the window system's interactive move. Returns false
+// where the system offers none; the caller then follows the mouse itself.
+bool StartInteractiveMove(QWidget* w);
+
+// Screen size of the primary screen in pixels.
+QSize ScreenSize();
+
+}  // namespace ws

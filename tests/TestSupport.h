@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+
+// A scratch folder that stands in for the executable's directory; removed
+// at the end of the test, so no test touches a real user's files.
+class ScratchDir {
+ public:
+  ScratchDir();
+  // The folder with a trailing separator, like exe_dir.
+  QString Dir() const;
+  QString File(const QString& name) const { return Dir() + name; }
+  void Write(const QString& name, const QByteArray& bytes) const;
+  QByteArray Read(const QString& name) const;
+
+ private:
+  QTemporaryDir dir_;
+};
+
+// The directory the build puts the executable and its default files in.
+QString BuiltExeDir();
