@@ -1,1 +1,114 @@
 #include "platform/WindowServices.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+#include <cmath>
+#include <vector>
+
+// Xlib last: its macros (Bool, Status, None) clash with the toolkit's names.
+#include <X11/Xlib.h>
+
+namespace ws {
+namespace {
+
+QSize g_screen_override;
+
+Display* X11Display() {
+  if (auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr)
+    return x11->display();
+  return nullptr;
+}
+
+// Asks the window manager to add or remove the "above" state of a mapped
+// window (EWMH _NET_WM_STATE); the toolkit's own flag covers windows that are
+// not mapped yet.
+void SendAboveState(QWidget* w, bool on) {
+  Display* dpy = X11Display();
+  if (!dpy || !w->isVisible()) return;
+  XEvent ev{};
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = static_cast<Window>(w->winId());
+  ev.xclient.message_type = XInternAtom(dpy, "_NET_WM_STATE", False);
+  ev.xclient.format = 32;
+  ev.xclient.data.l[0] = on ? 1 : 0;  // _NET_WM_STATE_ADD / _REMOVE
+  ev.xclient.data.l[1] = static_cast<long>(XInternAtom(dpy, "_NET_WM_STATE_ABOVE", False));
+  ev.xclient.data.l[2] = 0;
+  ev.xclient.data.l[3] = 2;  // source: pager-like request, honoured without a timestamp
+  XSendEvent(dpy, DefaultRootWindow(dpy), False,
+             SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+  XFlush(dpy);
+}
+
+}  // namespace
+
+QRegion EllipticRegion(int x1, int y1, int x2, int y2) {
+  if (x1 > x2) std::swap(x1, x2);
+  if (y1 > y2) std::swap(y1, y2);
+  const int w = x2 - x1;
+  const int h = y2 - y1;
+  if (w <= 0 || h <= 0) return {};
+  // A pixel belongs to the shape when its centre lies inside the ellipse
+  // inscribed in the box; one span per row keeps the region exact at the
+  // small sizes of the desktop button.
+  const double rx = w / 2.0;
+  const double ry = h / 2.0;
+  const double cx = x1 + rx;
+  const double cy = y1 + ry;
+  std::vector<QRect> rows;
+  rows.reserve(static_cast<size_t>(h));
+  for (int y = y1; y < y2; ++y) {
+    const double dy = (y + 0.5 - cy) / ry;
+    const double q = 1.0 - dy * dy;
+    if (q < 0) continue;
+    const double half = rx * std::sqrt(q);
+    const int left = static_cast<int>(std::ceil(cx - half - 0.5));
+    const int right = static_cast<int>(std::floor(cx + half - 0.5));
+    if (right < left) continue;
+    rows.emplace_back(left, y, right - left + 1, 1);
+  }
+  QRegion region;
+  region.setRects(rows.data(), static_cast<int>(rows.size()));
+  return region;
+}
+
+void SetWindowRegion(QWidget* w, const QRegion& region, bool flush) {
+  w->setMask(region);
+  if (flush) {
+    if (Display* dpy = X11Display()) XFlush(dpy);
+  }
+}
+
+void SetTopMost(QWidget* w, bool on) {
+  Qt::WindowFlags flags = w->windowFlags();
+  flags.setFlag(Qt::WindowStaysOnTopHint, on);
+  // Changing the widget's flags the ordinary way would hide and re-create a
+  // visible window; tell the native window instead.
+  w->overrideWindowFlags(flags);
+  if (QWindow* win = w->windowHandle()) win->setFlags(flags);
+  SendAboveState(w, on);
+  if (on && w->isVisible()) w->raise();
+}
+
+bool IsTopMost(const QWidget* w) { return w->windowFlags().testFlag(Qt::WindowStaysOnTopHint); }
+
+void MakeToolWindow(QWidget* w) {
+  w->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint |
+                    (w->windowFlags() & Qt::WindowStaysOnTopHint));
+}
+
+bool StartInteractiveMove(QWidget* w) {
+  QWindow* win = w->windowHandle();
+  return win && win->startSystemMove();
+}
+
+QSize ScreenSize() {
+  if (!g_screen_override.isEmpty()) return g_screen_override;
+  if (QScreen* s = QGuiApplication::primaryScreen()) return s->geometry().size();
+  return {};
+}
+
+void OverrideScreenSize(QSize size) { g_screen_override = size; }
+
+}  // namespace ws

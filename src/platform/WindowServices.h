@@ -30,5 +30,7 @@ bool StartInteractiveMove(QWidget* w);
 
 // Screen size of the primary screen in pixels.
 QSize ScreenSize();
+// Makes ScreenSize() answer the given size (tests); an empty size ends it.
+void OverrideScreenSize(QSize size);
 
 }  // namespace ws
