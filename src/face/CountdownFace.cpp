@@ -1,1 +1,132 @@
 #include "face/CountdownFace.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "app/SharedState.h"
+#include "platform/Canvas.h"
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+constexpr long long kMsPerDayInt = 86400000LL;
+
+int Trunc(double v) { return static_cast<int>(std::trunc(v)); }
+
+// The sector edges are rays through points on the circle of radius a around
+// the face centre, whatever the sector's own box.
+QPoint EdgePoint(int a, int degrees) {
+  if (degrees == 0) return QPoint(a, 0);
+  const double phi = degrees * kPi / 180.0;
+  return QPoint(Trunc(a + a * std::sin(phi)), Trunc(a - a * std::cos(phi)));
+}
+
+struct Box {
+  int x1, y1, x2, y2;
+};
+
+// A clockwise sector from `from` to `to` degrees: the canvas runs pies
+// counter-clockwise, so it starts at the far edge.
+void Sector(Canvas& canvas, const Box& box, int a, int from, int to) {
+  const QPoint start = EdgePoint(a, to);
+  const QPoint end = EdgePoint(a, from);
+  canvas.Pie(box.x1, box.y1, box.x2, box.y2, start.x(), start.y(), end.x(), end.y());
+}
+
+void Disc(Canvas& canvas, TColor color, int x1, int y1, int x2, int y2) {
+  canvas.SetPenColor(color);
+  canvas.SetBrush(color);
+  canvas.Ellipse(x1, y1, x2, y2);
+}
+
+void Spokes(Canvas& canvas, int a, int count, double radius, double y_sign) {
+  for (int i = 0; i < count; ++i) {
+    const double phi = i * kPi / (count / 2);
+    canvas.MoveTo(a, a);
+    canvas.LineTo(Trunc(a + radius * std::sin(phi)), Trunc(a + y_sign * radius * std::cos(phi)));
+  }
+}
+
+}  // namespace
+
+RemainingTime CountdownRemaining(TDateTime target, TDateTime now) {
+  const double rem = target - TimeOfDay(now);
+  // Past the target the same figures count the time since it.
+  const long long ms = std::llround(std::fabs(rem) * kMsPerDay) % kMsPerDayInt;
+  return {static_cast<int>(ms / 3600000), static_cast<int>(ms / 60000 % 60),
+          static_cast<int>(ms / 1000 % 60)};
+}
+
+void DrawCountdownFace(Canvas& canvas, const SharedState& state, const FaceGeometry& g,
+                       TDateTime countdown_target, TDateTime now, std::uint16_t& spin_step) {
+  const RemainingTime left = CountdownRemaining(countdown_target, now);
+  const int a = state.tokei_size;
+  const int t = a / 3;
+  const int R = a - g.ban_inset - 5;
+
+  canvas.SetBrush(clWhite);
+  canvas.FillRect(0, 0, canvas.Width(), canvas.Height());
+  canvas.SetPen(clBlack, 1);
+
+  // Frame and the seconds disc.
+  const int w = g.waku_inset;
+  const int bi = g.ban_inset;
+  Disc(canvas, state.color_waku_out, 0, 0, 2 * a, 2 * a);
+  Disc(canvas, state.color_waku_in, w, w, 2 * a - w, 2 * a - w);
+  Disc(canvas, state.color_cdsp, bi, bi, 2 * a - bi, 2 * a - bi);
+  const int b = bi + 5;
+  const Box seconds_box{b, b, 2 * a - b, 2 * a - b};
+  canvas.SetBrush(state.color_cdbk);
+  canvas.Ellipse(seconds_box.x1, seconds_box.y1, seconds_box.x2, seconds_box.y2);
+
+  canvas.SetPen(state.color_cdsp, 1);
+  canvas.SetBrush(state.color_cdss);
+  if (left.seconds != 0) Sector(canvas, seconds_box, a, 0, left.seconds * 6);
+
+  // The separator width follows the face size; it stays for the minute ring.
+  canvas.SetPen(state.color_cdsp, a >= 150 ? 4 : 2);
+  // These spokes run with +cos, a vertical mirror of the usual direction; the
+  // set of sixty is symmetric, so the face looks the same.
+  Spokes(canvas, a, 60, R, +1.0);
+
+  // Minute ring.
+  const TColor sep_outline = ContrastColor(state.color_cdsp);
+  const int m1 = 2 * t + 10;
+  Disc(canvas, sep_outline, a - m1, a - m1, a + m1, a + m1);
+  const int m2 = 2 * t + 9;
+  Disc(canvas, state.color_cdsp, a - m2, a - m2, a + m2, a + m2);
+  canvas.SetBrush(state.color_cdbk);
+  canvas.Ellipse(a - 2 * t, a - 2 * t, a + 2 * t, a + 2 * t);
+
+  canvas.SetBrush(state.color_cdmm);
+  const Box minute_box{t, t, a + 2 * t, a + 2 * t};
+  if (state.alarm_shown) {
+    // Two opposite slices turn by one minute every frame.
+    const int k = spin_step;
+    Sector(canvas, minute_box, a, (k - 1) * 6, k * 6);
+    Sector(canvas, minute_box, a, (k + 29) * 6, (k + 30) * 6);
+    spin_step = static_cast<std::uint16_t>(spin_step + 1);
+    if (spin_step == 61) spin_step = 1;
+  } else if (left.minutes != 0) {
+    Sector(canvas, minute_box, a, 0, left.minutes * 6);
+  }
+  Spokes(canvas, a, 60, 2 * t, -1.0);
+
+  // Hour disc.
+  canvas.SetPenWidth(4);
+  canvas.SetBrush(state.color_cdsp);
+  canvas.Ellipse(a - t - 7, a - t - 7, a + t + 7, a + t + 7);
+  canvas.SetBrush(state.color_cdbk);
+  canvas.Ellipse(a - t, a - t, a + t, a + t);
+
+  canvas.SetBrush(state.color_cdhh);
+  const Box hour_box{2 * t, 2 * t, a + t, a + t};
+  if (state.alarm_shown) {
+    // The hour pattern changes every fifth frame with the minute slices.
+    const int q = spin_step / 5;
+    for (int j = 1; j <= 11; ++j) Sector(canvas, hour_box, a, (q * j - 1) * 30, q * j * 30);
+  } else if (left.hours != 0) {
+    Sector(canvas, hour_box, a, 0, left.hours * 30);
+  }
+  Spokes(canvas, a, 12, t, -1.0);
+}
