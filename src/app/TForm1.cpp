@@ -1,0 +1,513 @@
+#include "app/TForm1.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <cmath>
+
+#include "Art.h"
+#include "app/DateHint.h"
+#include "app/Settings.h"
+#include "platform/Application.h"
+#include "platform/Canvas.h"
+#include "platform/IniFile.h"
+#include "platform/MediaPlayer.h"
+#include "platform/MessageService.h"
+#include "platform/Random.h"
+#include "platform/WindowServices.h"
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+const char kCentreDefault[] = "ボタンsozai#2.bmp";
+const char kAlarmDefault[] = "ボタンAlarm.bmp";
+const char kPedestalDefault[] = "ボタンSoucer.bmp";
+
+constexpr long long kMsPerDayInt = 86400000LL;
+// A slot fires, and a press cannot stop it, within this time after its time.
+constexpr long long kSlotWindowMs = 2000;
+// A showing this soon after the last release is a quick re-press.
+constexpr double kQuickRepressSeconds = 3.0;
+
+}  // namespace
+
+TForm1::TForm1(const Services& services, QString exe_dir, QWidget* parent)
+    : QWidget(parent), services_(services), exe_dir_(std::move(exe_dir)) {
+  Form1 = this;
+  setWindowTitle(QStringLiteral("ポコリン"));
+  ws::MakeToolWindow(this);
+  setAutoFillBackground(true);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, ToQColor(cl3DDkShadow));
+  setPalette(pal);
+  CreateComponents();
+  FormCreate();
+}
+
+TForm1::~TForm1() {
+  if (Form1 == this) Form1 = nullptr;
+  // The hint is a top-level window of its own; it goes with the button.
+  delete date_hint;
+}
+
+void TForm1::CreateComponents() {
+  Panel_daiza = new TPanel(this, clMoneyGreen);
+  Image4 = new TImage(Panel_daiza);
+  Panel0 = new TPanel(Panel_daiza, cl3DDkShadow);
+  PaintBox1 = new TPaintBox(Panel0);
+  PaintBox1->on_paint = [this](Canvas& c) { PaintBox1Paint(c); };
+  Panel1 = new TPanel(Panel0, clBtnFace);
+  Image3 = new TImage(Panel1);
+  Image3->hide();
+  Image1 = new TImage(Panel1);
+
+  Image4->mouse.on_mouse_down = [this](TMouseButton b, TShiftState s, int x, int y) {
+    Image4MouseDown(b, s, x, y);
+  };
+  for (TImage* centre : {Image1, Image3}) {
+    centre->setCursor(Qt::PointingHandCursor);
+    centre->mouse.on_mouse_move = [this](TShiftState s, int x, int y) { Image1MouseMove(s, x, y); };
+    centre->mouse.on_mouse_down = [this](TMouseButton b, TShiftState s, int x, int y) {
+      Image1MouseDown(b, s, x, y);
+    };
+    centre->mouse.on_mouse_up = [this](TMouseButton b, TShiftState s, int x, int y) {
+      Image1MouseUp(b, s, x, y);
+    };
+  }
+
+  Timer1 = new QTimer(this);
+  Timer1->setInterval(500);
+  connect(Timer1, &QTimer::timeout, this, [this] { Guard([this] { Timer1Timer(); }); });
+
+  // The menu's commands come with the dialogs; the always-on-top item already
+  // carries the setting.
+  PopupMenu1 = new QMenu(this);
+  mnuonfront = PopupMenu1->addAction(QStringLiteral("常に最前面に表示"));
+  mnuonfront->setCheckable(true);
+
+  if (services_.make_player) {
+    mp1 = services_.make_player();
+    if (mp1) mp1->on_notify = [this] { mp1Notify(); };
+  }
+  CreateTrayIcon();
+}
+
+void TForm1::CreateTrayIcon() {
+  TrayIcon1 = new QSystemTrayIcon(this);
+  TrayIcon1->setIcon(QIcon(QPixmap::fromImage(art::ProgramIcon())));
+  TrayIcon1->setToolTip(QStringLiteral("ポコリン"));
+  TrayIcon1->setContextMenu(PopupMenu1);
+  connect(TrayIcon1, &QSystemTrayIcon::activated, this,
+          [this](QSystemTrayIcon::ActivationReason reason) {
+            switch (reason) {
+              case QSystemTrayIcon::Trigger:
+              case QSystemTrayIcon::DoubleClick:
+                TrayIcon1MouseDown(TMouseButton::mbLeft, ssLeft, 0, 0);
+                break;
+              case QSystemTrayIcon::MiddleClick:
+                TrayIcon1MouseDown(TMouseButton::mbMiddle, ssMiddle, 0, 0);
+                break;
+              default:
+                break;
+            }
+          });
+  // Without a notification area the program simply runs without the icon.
+  if (QSystemTrayIcon::isSystemTrayAvailable()) TrayIcon1->show();
+}
+
+// ---------------------------------------------------------------------------
+// Start-up and shut-down
+
+void TForm1::FormCreate() {
+  ButtonPlacement placement;
+  LoadSettings(IniPath(), exe_dir_, state_, placement);
+  move(placement.left, placement.top);
+  mnuonfront->setChecked(placement.onfront);
+
+  if (!QFileInfo::exists(state_.facepath))
+    services_.messages.ShowMessage(QStringLiteral("設定した文字盤用画像ファイルが見つかりません"));
+
+  // Keep the button on the screen; small and negative positions stay.
+  const QSize screen = ws::ScreenSize();
+  int left = x();
+  int top = y();
+  if (screen.width() < left) left = screen.width() - 50;
+  if (screen.height() < top) top = screen.height() - 50;
+  move(left, top);
+
+  BuildButton();
+  ws::SetTopMost(this, true);
+
+  ringing = false;
+  state_.alarms[0].one = true;
+  state_.alarms[0].onset = false;
+  state_.alarm_shown = false;
+  state_.countdown_preview = false;
+  countdown_fired = false;
+
+  services_.random.Seed(static_cast<std::uint64_t>(services_.clock.Now() * kMsPerDay));
+  const QDate today = ToQDateTime(services_.clock.Now()).date();
+  effect_day = today.dayOfWeek() == Qt::Sunday || services_.random.Next(2) == 0;
+
+  DrawTimerMarks();
+  SetExceptionHook([this](std::exception_ptr e) { AppException(e); });
+  Timer1->start();
+}
+
+void TForm1::AppException(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const MediaError&) {
+    services_.messages.ShowError(QStringLiteral("再生エラー"));
+  } catch (...) {
+    // Any other error ends the handler that raised it, silently.
+  }
+}
+
+void TForm1::FormCloseQuery() {
+  // A settings file that cannot be written must not keep the program from
+  // closing: the error goes to the hook and the window closes anyway.
+  Guard([this] { WriteShutdown(IniPath(), state_, y(), x()); });
+}
+
+void TForm1::closeEvent(QCloseEvent* e) {
+  if (!shut_down_) {
+    shut_down_ = true;
+    FormCloseQuery();
+    Timer1->stop();
+    if (TrayIcon1) TrayIcon1->hide();
+  }
+  e->accept();
+  if (on_closed) on_closed();
+}
+
+// ---------------------------------------------------------------------------
+// The button
+
+void TForm1::BuildButton() {
+  const int S = state_.button_size;
+  resize(S + 2, S + 2);
+  Panel_daiza->setGeometry(0, 0, S, S);
+  Image4->setGeometry(0, 0, S, S);
+  ws::SetWindowRegion(this,
+                      ws::EllipticRegion(0, 0, S, S) + ws::EllipticRegion(1, 1, S + 1, S + 1));
+  ws::SetWindowRegion(Panel_daiza, ws::EllipticRegion(0, 0, S, S));
+
+  const int P = static_cast<int>(std::trunc(S * 2.0 / 3.0 + 0.5));
+  const int o = static_cast<int>(std::trunc(S / 6.0 + 0.5));
+  Panel0->setGeometry(o, o, P, P);
+  PaintBox1->setGeometry(0, 0, P, P);
+  SetRestingLayout();
+  ws::SetWindowRegion(Panel0, ws::EllipticRegion(0, 0, P, P));
+
+  LoadButtonPicture(
+      Image1, state_.button_path, kCentreDefault,
+      QStringLiteral(
+          "設定したボタン中央部画像ファイルが見つからないので、デフォルトのものを使います"));
+  LoadButtonPicture(
+      Image3, state_.alarm_path, kAlarmDefault,
+      QStringLiteral(
+          "設定したアラーム用ボタン画像ファイルが見つからないので、デフォルトのものを使います"));
+  LoadButtonPicture(
+      Image4, state_.daiza_path, kPedestalDefault,
+      QStringLiteral(
+          "設定したボタン台座用画像ファイルが見つからないので、デフォルトのものを使います"));
+
+  // The "T" mark is drawn into the centre picture itself.
+  if (!Image1->Picture().isNull())
+    Image1->SetPicture(Image1->Picture().convertToFormat(QImage::Format_RGB32));
+}
+
+void TForm1::LoadButtonPicture(TImage* image, const QString& path, const char* default_name,
+                               const QString& message) {
+  if (QFileInfo::exists(path)) {
+    // A file that exists but cannot be decoded keeps the previous picture.
+    image->LoadFromFile(path);
+    return;
+  }
+  const QString fallback = exe_dir_ + QString::fromUtf8(default_name);
+  if (QFileInfo::exists(fallback)) {
+    services_.messages.ShowMessage(message);
+    image->LoadFromFile(fallback);
+  }
+}
+
+void TForm1::ReloadCentrePicture() {
+  if (!QFileInfo::exists(state_.button_path)) return;
+  if (Image1->LoadFromFile(state_.button_path))
+    Image1->SetPicture(Image1->Picture().convertToFormat(QImage::Format_RGB32));
+}
+
+void TForm1::DrawTimerMarks() {
+  QImage& pic = Image1->Picture();
+  if (pic.isNull()) return;
+  const TColor outline = ContrastColor(state_.color_tmark);
+  for (const Talarm& slot : state_.alarms) {
+    if (!slot.onset) continue;
+    const int Wp = pic.width();
+    const int Hp = pic.height();
+    const int Fh = (Hp / 3) * 2;
+    const int x = (Wp - static_cast<int>(std::trunc(Fh * 2.0 / 3.0))) / 2;
+    const int y = (Hp - Fh) / 2;
+    {
+      Canvas canvas(pic);
+      canvas.SetFont(QApplication::font().family(), Fh, true);
+      canvas.SetTextColor(outline);
+      const QString T = QStringLiteral("T");
+      canvas.TextOut(x - 1, y, T);
+      canvas.TextOut(x + 1, y, T);
+      canvas.TextOut(x, y + 1, T);
+      canvas.TextOut(x, y - 1, T);
+      canvas.SetTextColor(state_.color_tmark);
+      canvas.TextOut(x, y, T);
+    }
+    Image1->update();
+  }
+}
+
+void TForm1::PaintBox1Paint(Canvas& c) {
+  const int W = PaintBox1->width();
+  const int H = PaintBox1->height();
+  c.SetBrushClear();
+  c.SetPen(cl3DDkShadow, 1);
+  c.Arc(1, 1, W - 1, H - 1, W - 1, 1, 1, H - 1);
+  c.SetPen(clGray, 1);
+  c.Arc(2, 2, W - 2, H - 2, W - 2, 2, 2, H - 2);
+  c.SetPen(clWhite, 1);
+  c.Arc(2, 2, W - 1, H - 1, 2, H - 1, W - 1, 2);
+  c.SetPen(cl3DLight, 1);
+  c.Arc(3, 3, W - 2, H - 2, 3, H - 2, W - 2, 3);
+}
+
+void TForm1::SetRestingLayout() {
+  Panel1->setGeometry(0, 0, Panel0->width(), Panel0->height());
+  ws::SetWindowRegion(Panel1, ws::EllipticRegion(0, 0, Panel1->width(), Panel1->height()));
+  Image1->setGeometry(0, 0, Panel1->width(), Panel1->height());
+  Image3->setGeometry(0, 0, Panel1->width(), Panel1->height());
+}
+
+void TForm1::SetPressedLayout() {
+  Panel1->setGeometry(2, 2, Panel0->width() - 4, Panel0->height() - 4);
+  ws::SetWindowRegion(Panel1, ws::EllipticRegion(0, 0, Panel1->width(), Panel1->height()));
+  Image1->setGeometry(0, 0, Panel1->width(), Panel1->height());
+  Image3->setGeometry(0, 0, Panel1->width(), Panel1->height());
+}
+
+bool TForm1::AlarmPictureShows() const { return !Image3->isHidden(); }
+
+void TForm1::ApplyTopMostRule() { ws::SetTopMost(this, mnuonfront->isChecked()); }
+
+void TForm1::StartDrag(TShiftState shift, QPoint global_press) {
+  if (!(shift & ssLeft)) return;
+  if (ws::StartInteractiveMove(this)) return;
+  follow_mouse_ = true;
+  drag_offset_ = global_press - pos();
+}
+
+void TForm1::FormMouseDown(TMouseButton, TShiftState shift, int x, int y) {
+  StartDrag(shift, mapToGlobal(QPoint(x, y)));
+}
+
+void TForm1::Image4MouseDown(TMouseButton, TShiftState shift, int x, int y) {
+  StartDrag(shift, Image4->mapToGlobal(QPoint(x, y)));
+}
+
+void TForm1::mousePressEvent(QMouseEvent* e) {
+  FormMouseDown(ButtonFromEvent(e), ShiftFromEvent(e), e->position().toPoint().x(),
+                e->position().toPoint().y());
+}
+
+void TForm1::mouseMoveEvent(QMouseEvent* e) {
+  // Presses on the pedestal picture reach the window too when the child does
+  // not take them, so the follow-the-mouse drag is handled here for both.
+  if (follow_mouse_ && (e->buttons() & Qt::LeftButton))
+    move(e->globalPosition().toPoint() - drag_offset_);
+}
+
+void TForm1::mouseReleaseEvent(QMouseEvent*) { follow_mouse_ = false; }
+
+// ---------------------------------------------------------------------------
+// Press and hold
+
+void TForm1::Image1MouseMove(TShiftState, int, int) {
+  hover_foreground = services_.desktop.ForegroundWindow();
+}
+
+void TForm1::Image1MouseDown(TMouseButton, TShiftState shift, int, int) {
+  if (shift & ssRight) {
+    if (AlarmPictureShows() || (shift & ssLeft)) return;
+    PopupMenu1->popup(QPoint(x() + 50, y() + 50));
+    return;
+  }
+  shift_at_press = services_.desktop.ShiftDown();
+  saved_foreground = hover_foreground;
+  SetPressedLayout();
+  if (shift & ssLeft) ShowDateHint();
+  QCoreApplication::processEvents();
+  if (ringing && StopGuardPasses()) StopAlarm();
+  if (clock_window_ && !clock_window_->isVisible()) ShowClockWindow();
+  ApplyTopMostRule();
+}
+
+void TForm1::ShowDateHint() {
+  delete date_hint;
+  const QString text =
+      DateHint::DateText(ToQDateTime(services_.clock.Now()).date(), QLocale::system());
+  date_hint = new DateHint(this, text);
+  const QFontMetrics fm(DateHint::HintFont());
+  const int w = fm.horizontalAdvance(text) + 6;
+  const int h = fm.height() + 3;
+  const int cx = static_cast<int>(std::trunc(Image4->width() / 2.0)) + x();
+  int top = y() - h - 5;
+  if (top < 0) top = y() + height();
+  const int half = static_cast<int>(std::trunc(w / 2.0));
+  date_hint->ShowAt(QRect(QPoint(cx - half, top), QPoint(cx + half - 1, top + h - 1)));
+}
+
+void TForm1::Image1MouseUp(TMouseButton, TShiftState, int, int) {
+  if (AlarmPictureShows()) return;
+  last_release_time = services_.clock.Now();
+  shift_at_press = false;
+  SetRestingLayout();
+  if (clock_window_) clock_window_->hide();
+  state_.alarm_shown = false;
+  if (saved_foreground) services_.desktop.SetForegroundWindow(saved_foreground);
+  if (date_hint) {
+    delete date_hint;
+    date_hint = nullptr;
+  }
+}
+
+void TForm1::ShowClockWindow() {
+  state_.show_effect = effect_day && services_.random.Next(5) == 0;
+  if (state_.alarms[0].onset) {
+    const bool quick =
+        last_release_time != 0 &&
+        (services_.clock.Now() - last_release_time) * kSecondsPerDay < kQuickRepressSeconds;
+    const bool previous = state_.show_countdown;
+    switch (state_.houhou) {
+      case 1:
+        state_.show_countdown = shift_at_press;
+        break;
+      case 2:
+        state_.show_countdown = quick && !previous;
+        break;
+      case 3:
+        state_.show_countdown = !(quick && previous);
+        break;
+      default:
+        state_.show_countdown = false;
+        break;
+    }
+  } else {
+    state_.show_countdown = false;
+  }
+  if (countdown_fired) state_.show_countdown = true;
+  if (clock_window_) clock_window_->show();
+  countdown_fired = false;
+}
+
+// ---------------------------------------------------------------------------
+// Alarm dispatch
+
+long long TForm1::MsSince(TDateTime t, TDateTime now) {
+  const long long t_ms = std::llround(TimeOfDay(t) * kMsPerDay) % kMsPerDayInt;
+  const long long now_ms = std::llround(TimeOfDay(now) * kMsPerDay) % kMsPerDayInt;
+  return ((now_ms - t_ms) % kMsPerDayInt + kMsPerDayInt) % kMsPerDayInt;
+}
+
+TDateTime TForm1::TimeOfDayNow() const { return TimeOfDay(services_.clock.Now()); }
+
+bool TForm1::StopGuardPasses() const {
+  return MsSince(state_.alarms[ringing_index].time, TimeOfDayNow()) > kSlotWindowMs;
+}
+
+void TForm1::Timer1Timer() {
+  const TDateTime now = TimeOfDayNow();
+  if (ringing) {
+    const bool alarm_picture = !AlarmPictureShows();
+    Image3->setVisible(alarm_picture);
+    Image1->setVisible(!alarm_picture);
+    repaint();
+    const Talarm& slot = state_.alarms[ringing_index];
+    if (slot.limit && MsSince(slot.time, now) >= static_cast<long long>(slot.times) * 1000)
+      StopAlarm();
+    return;
+  }
+  for (int i = 0; i < static_cast<int>(state_.alarms.size()); ++i) {
+    const Talarm& slot = state_.alarms[i];
+    if (slot.onset && MsSince(slot.time, now) <= kSlotWindowMs) {
+      FireSlot(i);
+      return;
+    }
+  }
+}
+
+void TForm1::FireSlot(int i) {
+  ringing = true;
+  ringing_index = static_cast<unsigned>(i);
+  if (i == 0 && countdown_dialog_ && countdown_dialog_->isVisible()) countdown_dialog_->close();
+  const Talarm& slot = state_.alarms[i];
+  if (slot.sound && QFileInfo::exists(slot.wavepath) && mp1) {
+    mp1->SetFileName(slot.wavepath);
+    sound_repeat = true;
+    mp1->Open();  // a file it cannot play ends the firing here, through the hook
+    PlayAlarmSound();
+  }
+  if (clock_window_ && !clock_window_->isVisible()) state_.alarm_shown = true;
+  if (slot.showclock) {
+    if (i == 0) countdown_fired = true;
+    ShowClockWindow();
+    countdown_fired = false;
+    if (clock_window_) ws::SetTopMost(clock_window_, true);
+  }
+}
+
+void TForm1::PlayAlarmSound() {
+  if (sound_repeat && mp1) mp1->Play();
+}
+
+void TForm1::mp1Notify() {
+  Guard([this] { PlayAlarmSound(); });
+}
+
+void TForm1::StopAlarm() {
+  ringing = false;
+  Talarm& s = state_.alarms[ringing_index];
+  if (ringing_index == 0 && !s.showclock) countdown_fired = true;
+  Image3->hide();
+  Image1->show();
+  if (s.sound && mp1 && mp1->IsPlaying()) {
+    sound_repeat = false;
+    mp1->Stop();
+    mp1->Close();
+  }
+  if (s.showclock && s.limit) {
+    state_.alarm_shown = false;
+    if (clock_window_) clock_window_->hide();
+    countdown_fired = false;
+  }
+  if (s.one) {
+    s.onset = false;
+    ReloadCentrePicture();
+    DrawTimerMarks();
+  }
+}
+
+void TForm1::TrayIcon1MouseDown(TMouseButton, TShiftState, int, int) {
+  if (ringing && StopGuardPasses()) {
+    StopAlarm();
+    if (clock_window_) clock_window_->hide();
+    state_.alarm_shown = false;
+  }
+  services_.desktop.SetForegroundWindow(static_cast<WindowHandle>(winId()));
+}

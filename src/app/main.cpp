@@ -1,1 +1,41 @@
-int main() { return 0; }
+#include <QCoreApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <cstdio>
+
+#include "app/Program.h"
+#include "app/ShutdownSignals.h"
+#include "app/TForm1.h"
+#include "platform/Application.h"
+#include "platform/Clock.h"
+#include "platform/Desktop.h"
+#include "platform/MediaPlayer.h"
+#include "platform/MessageService.h"
+#include "platform/Random.h"
+
+int main(int argc, char** argv) {
+  TApplication app(argc, argv);
+  QGuiApplication::setApplicationDisplayName(QStringLiteral("ポコリン"));
+  QCoreApplication::setApplicationName(QStringLiteral("tickwell"));
+  // The button is a tool window; the program ends when it closes, not when
+  // the last ordinary window does.
+  QGuiApplication::setQuitOnLastWindowClosed(false);
+
+  SystemClock clock;
+  StdRandom random;
+  QtMessageService messages;
+  X11Desktop desktop;
+  Services services{clock, random, messages, desktop, [] { return CreateSdlMediaPlayer(); }};
+
+  const QString exe_dir = QDir(QCoreApplication::applicationDirPath()).absolutePath() + '/';
+  Program program(services, exe_dir);
+  TForm1* form1 = program.form1();
+  form1->on_closed = [] { QCoreApplication::quit(); };
+
+  ShutdownSignals signals([form1] { form1->close(); });
+  // The end of the desktop session closes the button like the exit command.
+  QObject::connect(&app, &QGuiApplication::commitDataRequest, form1, [form1] { form1->close(); });
+
+  form1->show();
+  return app.exec();
+}

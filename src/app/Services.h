@@ -1,0 +1,20 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+class Clock;
+class Desktop;
+class MediaPlayer;
+class MessageService;
+class Random;
+
+// The outside world as the windows see it. The program passes the real
+// objects; tests pass settable and recording ones.
+struct Services {
+  Clock& clock;
+  Random& random;
+  MessageService& messages;
+  Desktop& desktop;
+  std::function<std::unique_ptr<MediaPlayer>()> make_player;
+};

@@ -1,0 +1,132 @@
+#pragma once
+
+#include <QPoint>
+#include <QString>
+#include <QWidget>
+#include <exception>
+#include <functional>
+#include <memory>
+
+#include "app/Services.h"
+#include "app/SharedState.h"
+#include "platform/Clock.h"
+#include "platform/Controls.h"
+#include "platform/Desktop.h"
+
+class Canvas;
+class DateHint;
+class MediaPlayer;
+class QAction;
+class QMenu;
+class QSystemTrayIcon;
+class QTimer;
+
+// The main window: the round desktop button. It owns the shared state and
+// the alarm table, runs the alarm dispatcher and answers presses on its
+// centre.
+class TForm1 : public QWidget {
+ public:
+  TForm1(const Services& services, QString exe_dir, QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  SharedState& State() { return state_; }
+  const QString& ExeDir() const { return exe_dir_; }
+  QString IniPath() const { return exe_dir_ + QStringLiteral("tickwell.ini"); }
+
+  // The windows made after this one, given to it by the program entry.
+  void SetClockWindow(QWidget* form2) { clock_window_ = form2; }
+  // The countdown dialog, closed when the countdown slot fires.
+  void SetCountdownDialog(QWidget* dialog) { countdown_dialog_ = dialog; }
+  // Runs once the window has closed (the entry ends the program).
+  std::function<void()> on_closed;
+
+  // Start-up and shut-down.
+  void FormCreate();
+  void FormCloseQuery();
+  void AppException(std::exception_ptr error);
+
+  // The button.
+  void BuildButton();
+  void DrawTimerMarks();
+  void PaintBox1Paint(Canvas& canvas);
+  void SetPressedLayout();
+  void SetRestingLayout();
+  void ApplyTopMostRule();
+  // The alarm picture is in front (the centre blinks between the two).
+  bool AlarmPictureShows() const;
+  void FormMouseDown(TMouseButton button, TShiftState shift, int x, int y);
+  void Image4MouseDown(TMouseButton button, TShiftState shift, int x, int y);
+
+  // Press and hold.
+  void Image1MouseMove(TShiftState shift, int x, int y);
+  void Image1MouseDown(TMouseButton button, TShiftState shift, int x, int y);
+  void Image1MouseUp(TMouseButton button, TShiftState shift, int x, int y);
+  void ShowClockWindow();
+
+  // Alarm dispatch.
+  void Timer1Timer();
+  void PlayAlarmSound();
+  void mp1Notify();
+  void StopAlarm();
+  void TrayIcon1MouseDown(TMouseButton button, TShiftState shift, int x, int y);
+
+  // Components, named as the window names them.
+  TPanel* Panel_daiza = nullptr;
+  TImage* Image4 = nullptr;  // pedestal picture
+  TPanel* Panel0 = nullptr;
+  TPaintBox* PaintBox1 = nullptr;  // sunken ring round the pressed centre
+  TPanel* Panel1 = nullptr;
+  TImage* Image3 = nullptr;  // alarm picture
+  TImage* Image1 = nullptr;  // centre picture, carries the "T" mark
+  QTimer* Timer1 = nullptr;  // the dispatcher, 500 ms
+  QMenu* PopupMenu1 = nullptr;
+  QAction* mnuonfront = nullptr;
+  QSystemTrayIcon* TrayIcon1 = nullptr;
+  DateHint* date_hint = nullptr;
+  std::unique_ptr<MediaPlayer> mp1;
+
+  // Run-time state of the button and the dispatcher.
+  bool ringing = false;          // a slot is ringing
+  unsigned ringing_index = 0;    // the ringing slot; kept after the ringing ends
+  bool sound_repeat = false;     // the sound starts again each time it ends
+  bool countdown_fired = false;  // the next showing shows the countdown face
+  bool effect_day = false;       // opening effects can occur during this run
+  TDateTime last_release_time = 0;
+  bool shift_at_press = false;
+  WindowHandle hover_foreground = 0;  // foreground window at the last move over the centre
+  WindowHandle saved_foreground = 0;  // made foreground again at the release
+
+  // Milliseconds from the time of day t to the time of day T, modulo one day.
+  static long long MsSince(TDateTime t, TDateTime now);
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+
+ private:
+  void CreateComponents();
+  void CreateTrayIcon();
+  void LoadButtonPicture(TImage* image, const QString& path, const char* default_name,
+                         const QString& message);
+  void ReloadCentrePicture();
+  void StartDrag(TShiftState shift, QPoint global_press);
+  void ShowDateHint();
+  void FireSlot(int i);
+  bool StopGuardPasses() const;
+  TDateTime TimeOfDayNow() const;
+
+  Services services_;
+  QString exe_dir_;
+  SharedState state_;
+  QWidget* clock_window_ = nullptr;  // the clock window (TForm2)
+  QWidget* countdown_dialog_ = nullptr;
+  bool shut_down_ = false;
+  // Following the mouse where the window system has no interactive move.
+  bool follow_mouse_ = false;
+  QPoint drag_offset_;
+};
+
+// The main window; every other window reaches the shared state through it.
+extern TForm1* Form1;
