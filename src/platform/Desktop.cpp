@@ -1,1 +1,87 @@
 #include "platform/Desktop.h"
+
+#include <QGuiApplication>
+
+// Xlib's macros (None, Bool, Status, ...) clash with Qt's names, so it comes
+// after every Qt header.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace {
+
+// The X11 connection Qt uses, or null when the session is not X11.
+Display* QtDisplay() {
+  auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+  if (!app) return nullptr;
+  auto* x11 = app->nativeInterface<QNativeInterface::QX11Application>();
+  return x11 ? x11->display() : nullptr;
+}
+
+bool x_error_seen = false;
+
+int NoteXError(Display*, XErrorEvent*) {
+  x_error_seen = true;
+  return 0;
+}
+
+// Whether w names a window that still exists. A vanished window is an X
+// error, which must not reach the default handler (it ends the program).
+bool WindowExists(Display* display, Window w) {
+  XSync(display, False);
+  x_error_seen = false;
+  XErrorHandler previous = XSetErrorHandler(&NoteXError);
+  XWindowAttributes attributes;
+  const Status ok = XGetWindowAttributes(display, w, &attributes);
+  XSync(display, False);
+  XSetErrorHandler(previous);
+  return ok != 0 && !x_error_seen;
+}
+
+}  // namespace
+
+WindowHandle X11Desktop::ForegroundWindow() {
+  Display* display = QtDisplay();
+  if (!display) return 0;
+  const Atom active = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long remaining = 0;
+  unsigned char* data = nullptr;
+  const int status = XGetWindowProperty(display, DefaultRootWindow(display), active, 0, 1, False,
+                                        XA_WINDOW, &type, &format, &count, &remaining, &data);
+  WindowHandle window = 0;
+  if (status == Success && type == XA_WINDOW && format == 32 && count == 1 && data) {
+    // Format-32 properties come back as an array of long.
+    window = static_cast<WindowHandle>(*reinterpret_cast<unsigned long*>(data));
+  }
+  if (data) XFree(data);
+  return window;
+}
+
+void X11Desktop::SetForegroundWindow(WindowHandle w) {
+  Display* display = QtDisplay();
+  if (!display || w == 0) return;
+  if (!WindowExists(display, static_cast<Window>(w))) return;
+  const Window root = DefaultRootWindow(display);
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.serial = 0;
+  event.xclient.send_event = True;
+  event.xclient.display = display;
+  event.xclient.window = static_cast<Window>(w);
+  event.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+  event.xclient.format = 32;
+  // Source 2: a pager acting for the user, which window managers obey
+  // without their focus-stealing checks.
+  event.xclient.data.l[0] = 2;
+  event.xclient.data.l[1] = CurrentTime;
+  event.xclient.data.l[2] = 0;
+  XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  XFlush(display);
+}
+
+bool X11Desktop::ShiftDown() {
+  if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return false;
+  return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier);
+}

@@ -43,8 +43,10 @@ class FakeMediaPlayer : public MediaPlayer {
   // Simulates the end of a play.
   void FinishPlay();
   // Runs on_notify once for every queued notification (and for those that
-  // those calls queue in turn); returns how many ran.
+  // those calls queue in turn); returns how many ran. A handler that queues
+  // one more every time stops after kMaxDeliveries.
   int DeliverNotifications();
+  static constexpr int kMaxDeliveries = 1000;
 
   QString file;
   bool fail_open = false;  // Open() throws MediaError
