@@ -1,0 +1,299 @@
+#include "face/TForm2.h"
+
+#include <QFileInfo>
+#include <QHideEvent>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QShowEvent>
+#include <QTimer>
+#include <QWindow>
+#include <algorithm>
+#include <stdexcept>
+
+#include "app/SharedState.h"
+#include "face/ClockFace.h"
+#include "face/CountdownFace.h"
+#include "platform/Application.h"
+#include "platform/Canvas.h"
+#include "platform/Random.h"
+#include "platform/WindowServices.h"
+
+TForm2* Form2 = nullptr;
+
+namespace {
+
+constexpr int kTickMs = 200;
+constexpr int kSpriteTickMs = 100;
+constexpr int kStartRadius = 10;  // the disc a showing starts from
+// The countdown preview counts down from this many seconds.
+constexpr int kPreviewSeconds = 3 * 3600 + 45 * 60 + 50;
+// Where a window system never reports the window as exposed (it can stay
+// covered), the opening still runs after this long, so the window never stays
+// a small disc.
+constexpr int kExposeFallbackMs = 300;
+
+}  // namespace
+
+TForm2::TForm2(SharedState& state, Clock& clock, Random& random, QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus),
+      state_(state),
+      clock_(clock),
+      random_(random) {
+  Form2 = this;
+  // The clock shows while the button is held; it must never take the focus
+  // from the window the user was working in.
+  setAttribute(Qt::WA_ShowWithoutActivating);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  Timer1 = new QTimer(this);
+  Timer1->setInterval(kTickMs);
+  connect(Timer1, &QTimer::timeout, this, &TForm2::Timer1Timer);
+  Timer1->start();
+  FormCreate();
+}
+
+TForm2::~TForm2() {
+  if (watched_window_) watched_window_->removeEventFilter(this);
+  if (Form2 == this) Form2 = nullptr;
+}
+
+int TForm2::Radius() const { return state_.tokei_size; }
+
+void TForm2::FormCreate() {
+  const int side = std::max(0, 2 * Radius());
+  resize(side, side);
+  dial_picture_ = QImage(1, 1, QImage::Format_RGB32);
+  dial_picture_.fill(Qt::white);
+  // A picture that exists but cannot be read goes to the error hook; the
+  // white pixel stays.
+  Guard([this] {
+    if (!QFileInfo(state_.facepath).isFile()) return;
+    QImage loaded;
+    if (!loaded.load(state_.facepath)) {
+      throw std::runtime_error("the dial picture cannot be read: " + state_.facepath.toStdString());
+    }
+    dial_picture_ = std::move(loaded);
+  });
+}
+
+void TForm2::FormShow() {
+  const QSize screen = ws::ScreenSize();
+  move((screen.width() - width()) / 2, (screen.height() - height()) / 2);
+  const int a = Radius();
+  // On a visible window a new size comes back here through resizeEvent
+  // before this run goes on, and that run centres the window for its size.
+  const int side = std::max(0, 2 * a);
+  resize(side, side);
+  SetDisc(kStartRadius, false);
+
+  const int blue = random_.Next(256);
+  const int green = random_.Next(256);
+  const int red = random_.Next(256);
+  text_color = RGBColor(red, green, blue);
+
+  PrepareFaceGeometry(face_geometry, a, state_.facepic);
+
+  if (state_.countdown_preview) {
+    countdown_target = AddSeconds(TimeOfDay(clock_.Now()), kPreviewSeconds);
+    return;
+  }
+  countdown_target = state_.alarms[0].time;
+
+  if (state_.alarm_shown) {
+    Timer1->setInterval(kSpriteTickMs);
+    sprite_count = std::max(0, side / 100 + 2);
+    spin_step = 1;
+    balls.resize(static_cast<std::size_t>(sprite_count) + 1);
+    for (int i = 1; i <= sprite_count; ++i) {
+      StartBall(balls[static_cast<std::size_t>(i)], i, width(), random_);
+    }
+  } else if (state_.show_effect) {
+    const int effect = random_.Next(3);
+    const int many = random_.Next(5);
+    sprite_count = many >= 1 ? 1 : random_.Next(5);
+    if (effect == 1) {
+      StartStarRing(stars, sprite_count);
+    } else if (effect == 2 && sprite_count > 1) {
+      StartStarChain(stars, sprite_count, width(), height(), random_);
+    } else {
+      StartFallingStars(stars, sprite_count, width(), height(), random_);
+    }
+    // Also with no star at all: the tick stays fast until the window hides.
+    Timer1->setInterval(kSpriteTickMs);
+  }
+}
+
+void TForm2::FormHide() {
+  state_.show_effect = false;
+  Timer1->setInterval(kTickMs);
+  if (apply_button_topmost_rule) apply_button_topmost_rule();
+}
+
+void TForm2::Timer1Timer() {
+  // Before the opening the window is still the small disc; its first frame
+  // is the opening's analog face.
+  if (!isVisible() || opening_pending_) return;
+  if (state_.show_countdown || state_.countdown_preview) {
+    DrawCountdownFrame();
+  } else {
+    DrawAnalogFrame();
+  }
+}
+
+void TForm2::Opening() {
+  opening_pending_ = false;
+  if (!isVisible()) return;
+  // The synchronous repaint of the face also serves whatever repaint was
+  // pending. The countdown face, if chosen, follows from the first tick.
+  DrawAnalogFrame();
+  const int a = Radius();
+  // A clock smaller than 50 pixels would get a step of 0 and never open.
+  const int step = std::max(1, a / 50);
+  opening_radii.clear();
+  for (int r = kStartRadius + step; r < a; r += step) OpeningStep(r);
+  OpeningStep(a);
+}
+
+void TForm2::OpeningStep(int r) {
+  // Each disc is sent to the window system at once, so the user sees it grow.
+  SetDisc(r, true);
+  opening_radii.push_back(r);
+  if (on_opening_step) on_opening_step(r);
+}
+
+void TForm2::SetDisc(int r, bool flush) {
+  const int a = Radius();
+  ws::SetWindowRegion(this, ws::EllipticRegion(a - r, a - r, a + r, a + r), flush);
+}
+
+void TForm2::DrawSpriteLayer(Canvas& canvas) {
+  const int a = Radius();
+  if (state_.alarm_shown) {
+    // Only balls some showing has set up: a countdown preview opens with the
+    // analog face without setting up any.
+    const int n = std::min(sprite_count, static_cast<std::int32_t>(balls.size()) - 1);
+    for (int i = 1; i <= n; ++i) {
+      Tball& ball = balls[static_cast<std::size_t>(i)];
+      MoveBall(ball, a, face_geometry.ban_inset);
+      DrawBall(canvas, ball);
+    }
+  }
+  if (state_.show_effect) {
+    // A firing alarm can leave a ball count here; the star table has five.
+    const int n = std::min(sprite_count, static_cast<std::int32_t>(kStarEntries));
+    for (int i = 1; i <= n; ++i) {
+      Tstar& star = stars.at(static_cast<std::size_t>(i));
+      switch (star.kind) {
+        case 0:
+          StepFallingStar(canvas, star, width());
+          break;
+        case 1:
+          StepRingStar(canvas, star, a);
+          break;
+        case 2:
+          StepChainStar(canvas, star, i, width());
+          break;
+        default:
+          break;
+      }
+    }
+  }
+}
+
+void TForm2::DrawAnalogFrame() {
+  QImage frame(size(), QImage::Format_RGB32);
+  if (frame.isNull()) return;
+  frame.fill(Qt::white);
+  {
+    Canvas canvas(frame);
+    ClockFaceInputs in;
+    in.geometry = &face_geometry;
+    in.text_color = text_color;
+    in.dial_picture = &dial_picture_;
+    in.sprites = [this](Canvas& c) { DrawSpriteLayer(c); };
+    DrawClockFace(canvas, state_, in, clock_.Now());
+  }
+  ShowFrame(std::move(frame));
+}
+
+void TForm2::DrawCountdownFrame() {
+  QImage frame(size(), QImage::Format_RGB32);
+  if (frame.isNull()) return;
+  frame.fill(Qt::white);
+  {
+    Canvas canvas(frame);
+    DrawCountdownFace(canvas, state_, face_geometry, countdown_target, clock_.Now(), spin_step);
+  }
+  ShowFrame(std::move(frame));
+}
+
+void TForm2::ShowFrame(QImage frame) {
+  frame_ = std::move(frame);
+  repaint();
+}
+
+void TForm2::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  if (frame_.size() != size()) painter.fillRect(rect(), ToQColor(clBackground));
+  if (!frame_.isNull()) painter.drawImage(0, 0, frame_);
+}
+
+void TForm2::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (event->spontaneous()) return;
+  appeared_ = true;
+  FormShow();
+  opening_pending_ = true;
+  ++showing_;
+  WatchExposure();
+}
+
+void TForm2::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  if (event->spontaneous()) return;
+  opening_pending_ = false;
+  FormHide();
+}
+
+void TForm2::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // A hidden window's resize arrives with its next showing, whose FormShow
+  // covers it.
+  if (appeared_ && isVisible()) FormShow();
+}
+
+void TForm2::WatchExposure() {
+  QWindow* window = windowHandle();
+  if (window != watched_window_) {
+    if (watched_window_) watched_window_->removeEventFilter(this);
+    watched_window_ = window;
+    if (window) window->installEventFilter(this);
+  }
+  if (window && window->isExposed()) {
+    QueueOpening();
+    return;
+  }
+  const int showing = showing_;
+  QTimer::singleShot(kExposeFallbackMs, this, [this, showing] {
+    if (showing == showing_ && opening_pending_) QueueOpening();
+  });
+}
+
+bool TForm2::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == watched_window_ && event->type() == QEvent::Expose && opening_pending_ &&
+      watched_window_->isExposed()) {
+    QueueOpening();
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TForm2::QueueOpening() {
+  if (opening_queued_) return;
+  opening_queued_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        opening_queued_ = false;
+        if (opening_pending_) Opening();
+      },
+      Qt::QueuedConnection);
+}

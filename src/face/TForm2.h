@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QImage>
+#include <QPointer>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "face/FaceGeometry.h"
+#include "face/Sprites.h"
+#include "platform/Clock.h"
+#include "platform/Color.h"
+
+class Canvas;
+class QTimer;
+class QWindow;
+class Random;
+struct SharedState;
+
+// The large round clock window: shown while the desktop button is held, by a
+// firing alarm and as the settings preview. It opens as a disc growing from
+// the centre, then redraws the analog or the countdown face on every tick.
+//
+// The opening runs once the window system has exposed the newly shown
+// window: showEvent runs FormShow and arms the opening; the first expose of
+// the native window queues it, so it starts from the event loop right after
+// the window is on the screen. Ticks draw nothing until it has run.
+class TForm2 : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Creates the window hidden and runs FormCreate, as the form's creation
+  // does. Sets Form2.
+  TForm2(SharedState& state, Clock& clock, Random& random, QWidget* parent = nullptr);
+  ~TForm2() override;
+
+  // Applies the desktop button's top-most rule; the main window sets it.
+  std::function<void()> apply_button_topmost_rule;
+
+  void FormCreate();
+  // Centres and sizes the window, shrinks it to the small centre disc and
+  // sets up this showing's colours, geometry and sprites.
+  void FormShow();
+  void FormHide();
+  void Timer1Timer();
+  // The growing disc; does nothing while the window is hidden.
+  void Opening();
+
+  // Moves and draws the sprites of one analog frame: the balls while
+  // alarm_shown is set, the star effect while show_effect is set.
+  void DrawSpriteLayer(Canvas& canvas);
+
+  QTimer* Timer1 = nullptr;  // the redraw tick
+  // The dial picture drawn when facepic is 1 (1 x 1 white without a file).
+  QImage& DialPicture() { return dial_picture_; }
+  // The frame on the window now.
+  const QImage& LastFrame() const { return frame_; }
+
+  // Run-time state of the current showing.
+  TColor text_color = clBlack;     // colour of the name on the face
+  TDateTime countdown_target = 0;  // when the countdown face reaches zero
+  std::uint16_t spin_step = 1;     // countdown face animation, 1..60
+  std::int32_t sprite_count = 0;   // balls or stars of this showing
+  BallArray balls;                 // entries 1..sprite_count
+  StarTable stars{};               // entries 1..5
+  FaceGeometry face_geometry;      // of the current size
+  std::vector<int> opening_radii;  // disc radii of the last opening, full disc last
+  std::function<void(int radius)> on_opening_step;  // after each disc of the opening
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  int Radius() const;
+  void SetDisc(int r, bool flush);
+  void OpeningStep(int r);
+  void DrawAnalogFrame();
+  void DrawCountdownFrame();
+  void ShowFrame(QImage frame);
+  void WatchExposure();
+  void QueueOpening();
+
+  SharedState& state_;
+  Clock& clock_;
+  Random& random_;
+  QImage dial_picture_;
+  QImage frame_;
+  QPointer<QWindow> watched_window_;
+  bool appeared_ = false;         // shown at least once: resizes re-run FormShow
+  bool opening_pending_ = false;  // shown, opening not yet run
+  bool opening_queued_ = false;
+  int showing_ = 0;  // counts showings, so a late fallback knows its own
+};
+
+// The one clock window, set by its constructor.
+extern TForm2* Form2;
