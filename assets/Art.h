@@ -5,10 +5,10 @@
 // The program's own default pictures, drawn in code.
 namespace art {
 
-QImage Pedestal(int size = 45);     // the round pedestal ring of the button
-QImage ButtonCentre(int size = 30); // the glossy round centre of the button
-QImage AlarmCentre(int size = 30);  // the centre shown while an alarm blinks
-QImage DialPicture(int size = 400); // a dial picture with marks
+QImage Pedestal(int size = 45);      // the round pedestal ring of the button
+QImage ButtonCentre(int size = 30);  // the glossy round centre of the button
+QImage AlarmCentre(int size = 30);   // the centre shown while an alarm blinks
+QImage DialPicture(int size = 400);  // a dial picture with marks
 
 // The clock window's sprites, 32 x 32 with alpha as mask:
 QImage StarSprite();      // 0: smiling five-pointed star, orange, blue outline

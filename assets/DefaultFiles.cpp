@@ -1,0 +1,49 @@
+#include "DefaultFiles.h"
+
+#include <QDir>
+#include <QImage>
+#include <QSaveFile>
+
+#include "Art.h"
+#include "Chime.h"
+
+namespace art {
+namespace {
+
+// The pictures are drawn at twice the size they are shown at by default, so
+// they stay crisp when the button is made larger.
+constexpr int kPedestalSize = 90;
+constexpr int kCentreSize = 60;
+constexpr int kDialSize = 400;
+
+bool WriteBytes(const QString& path, const QByteArray& bytes) {
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  if (file.write(bytes) != bytes.size()) return false;
+  return file.commit();
+}
+
+// Saved as 24-bit bitmaps: the image has no alpha channel.
+bool WriteBitmap(const QString& path, const QImage& image) {
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  if (!image.convertToFormat(QImage::Format_RGB32).save(&file, "BMP")) return false;
+  return file.commit();
+}
+
+}  // namespace
+
+bool WriteDefaultFiles(const QString& dir) {
+  QDir target(dir);
+  if (!target.mkpath(QStringLiteral("."))) return false;
+  bool ok = true;
+  ok &= WriteBitmap(target.filePath(QStringLiteral("ボタンSoucer.bmp")), Pedestal(kPedestalSize));
+  ok &=
+      WriteBitmap(target.filePath(QStringLiteral("ボタンsozai#2.bmp")), ButtonCentre(kCentreSize));
+  ok &= WriteBitmap(target.filePath(QStringLiteral("ボタンAlarm.bmp")), AlarmCentre(kCentreSize));
+  ok &= WriteBitmap(target.filePath(QStringLiteral("文字盤Clock#1.bmp")), DialPicture(kDialSize));
+  ok &= WriteBytes(target.filePath(QStringLiteral("1#Alarm.wav")), ChimeWave());
+  return ok;
+}
+
+}  // namespace art

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+namespace art {
+
+// Writes the default button pictures, the dial picture and the alarm sound
+// into dir (created when missing), each one through a temporary file that is
+// renamed into place, so an interrupted run never leaves a half file.
+// Returns false when any file could not be written.
+bool WriteDefaultFiles(const QString& dir);
+
+}  // namespace art
