@@ -1,14 +1,17 @@
 #pragma once
 
+#include <QHash>
+#include <QList>
 #include <QString>
-#include <QStringList>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
 
 // An integer in the settings file's forms: decimal with an optional sign, or
-// hexadecimal after "$", "x" or "0x" (either case of x). Empty for any other
-// text and for values outside the 32-bit range.
+// hexadecimal after "$", "x" or "0x" (either case of x), optionally negated
+// with a leading "-". Up to eight hex digits are a 32-bit pattern ("$FFFFFFFF"
+// is -1); a decimal outside the 32-bit signed range, longer hex, empty or
+// other text give nothing. Blanks around the text are ignored.
 std::optional<std::int32_t> ParseIniInteger(const QString& text);
 
 // Raised when the settings file cannot be written.
@@ -52,9 +55,24 @@ class IniFile {
   QString Text() const;
 
  private:
+  struct Line {
+    QString text;  // as in the file
+    QString key;   // case-folded key name; empty when the line is no key
+  };
+  struct Section {
+    QString header;  // the "[name]" line as in the file; empty before the first one
+    QList<Line> lines;
+    QHash<QString, qsizetype> keys;  // case-folded name -> first line with it
+    qsizetype last_key = -1;         // index of the last key line
+  };
+
+  void Parse(const QByteArray& bytes);
   std::optional<QString> RawValue(const QString& section, const QString& key) const;
 
   QString path_;
-  QStringList lines_;
+  bool unreadable_ = false;  // the file exists but could not be read: never overwrite it
+  bool bom_ = false;         // the file starts with a UTF-8 byte-order mark
   QString line_end_ = QStringLiteral("\n");  // kept from the file read
+  QList<Section> sections_;                  // [0] holds the lines before the first header
+  QHash<QString, qsizetype> section_index_;  // case-folded name -> first section with it
 };
