@@ -214,7 +214,9 @@ class SdlMediaPlayer : public MediaPlayer {
     if (channel_ < 0) channel_ = mixer_.AcquireChannel(id_);
 
     SDL_RWops* source = SDL_RWFromConstMem(bytes.constData(), static_cast<int>(bytes.size()));
-    Mix_Chunk* chunk = source ? Mix_LoadWAV_RW(source, 1) : nullptr;
+    // The mixer does not free the source on every failure, so it stays ours.
+    Mix_Chunk* chunk = source ? Mix_LoadWAV_RW(source, 0) : nullptr;
+    if (source) SDL_RWclose(source);
     if (!chunk) {
       throw MediaError("cannot play " + file_.toStdString() + ": " + Mix_GetError());
     }
