@@ -1,0 +1,278 @@
+#include "app/Settings.h"
+
+#include <algorithm>
+#include <initializer_list>
+#include <limits>
+#include <variant>
+
+#include "app/SharedState.h"
+#include "platform/Clock.h"
+#include "platform/Color.h"
+#include "platform/IniFile.h"
+
+namespace {
+
+// Where a key's value lives; its type decides the stored form (Boolean,
+// integer, colour, string, time of day).
+using Field =
+    std::variant<std::int32_t SharedState::*, std::int16_t SharedState::*, TColor SharedState::*,
+                 QString SharedState::*, std::int32_t ButtonPlacement::*, bool ButtonPlacement::*,
+                 bool Talarm::*, std::int32_t Talarm::*, TDateTime Talarm::*, QString Talarm::*>;
+
+// One key of tickwell.ini. A key without a section lives in every slot's
+// section (SlotSection).
+struct Key {
+  const char* section;  // UTF-8; nullptr for slot keys
+  const char* key;      // a time of day: the hour key
+  const char* key2;     // a time of day: the minute key
+  std::int32_t def;     // integers and Booleans; a time of day: the hour (minute 0)
+  const char* text;     // colours: the default text; strings: the file name after exe_dir
+  std::int32_t min;     // integers are clamped to min..max when read
+  std::int32_t max;
+  Field field;
+};
+
+constexpr std::int32_t kIntMin = std::numeric_limits<std::int32_t>::min();
+constexpr std::int32_t kIntMax = std::numeric_limits<std::int32_t>::max();
+
+// The kinds of the table below, each with the default it takes.
+constexpr Key Integer(const char* s, const char* k, std::int32_t def, Field f,
+                      std::int32_t min = kIntMin, std::int32_t max = kIntMax) {
+  return {s, k, nullptr, def, nullptr, min, max, f};
+}
+constexpr Key Boolean(const char* s, const char* k, bool def, Field f) {
+  return {s, k, nullptr, def ? 1 : 0, nullptr, 0, 0, f};
+}
+constexpr Key Path(const char* s, const char* k, const char* file_name, Field f) {
+  return {s, k, nullptr, 0, file_name, 0, 0, f};
+}
+constexpr Key Colour(const char* s, const char* k, const char* def, Field f) {
+  return {s, k, nullptr, 0, def, 0, 0, f};
+}
+constexpr Key Time(const char* s, const char* hour_key, const char* minute_key, Field f) {
+  return {s, hour_key, minute_key, 0, nullptr, 0, 0, f};
+}
+
+// The table: every key of the file, once. `tokei/size` and `pos/size` are
+// clamped so that a hand-edited size can neither vanish the window nor make
+// it eat the machine; houhou is clamped into its 16-bit field so that an
+// out-of-range value stays out of range rather than wrapping to 1..3.
+// clang-format off
+constexpr Key kPosTop      = Integer("pos", "top", 120, &ButtonPlacement::top);
+constexpr Key kPosLeft     = Integer("pos", "left", 360, &ButtonPlacement::left);
+constexpr Key kPosOnfront  = Boolean("pos", "onfront", true, &ButtonPlacement::onfront);
+constexpr Key kPosSize     = Integer("pos", "size", 45, &SharedState::button_size, 2, 1000);
+constexpr Key kTokeiSize   = Integer("tokei", "size", 200, &SharedState::tokei_size, 10, 2000);
+constexpr Key kTokeiHouhou = Integer("tokei", "houhou", 3, &SharedState::houhou,
+                                 std::numeric_limits<std::int16_t>::min(),
+                                 std::numeric_limits<std::int16_t>::max());
+constexpr Key kColorHh     = Colour("color", "hh", "clFuchsia", &SharedState::color_hh);
+constexpr Key kColorMm     = Colour("color", "mm", "clAqua", &SharedState::color_mm);
+constexpr Key kColorSs     = Colour("color", "ss", "clOlive", &SharedState::color_ss);
+constexpr Key kColorJiku   = Colour("color", "jiku", "$00FFA032", &SharedState::color_jiku);
+constexpr Key kColorBan    = Colour("color", "ban", "$00CBFFEC", &SharedState::color_ban);
+constexpr Key kColorWakuOut = Colour("color", "waku_out", "clNavy", &SharedState::color_waku_out);
+constexpr Key kColorWakuIn = Colour("color", "waku_in", "clRed", &SharedState::color_waku_in);
+constexpr Key kColorMemori = Colour("color", "memori", "clSilver", &SharedState::color_memori);
+constexpr Key kColorTmark  = Colour("color", "tmark", "clpurple", &SharedState::color_tmark);
+constexpr Key kColorCdss   = Colour("color", "cdss", "clskyblue", &SharedState::color_cdss);
+constexpr Key kColorCdmm   = Colour("color", "cdmm", "clfuchsia", &SharedState::color_cdmm);
+constexpr Key kColorCdhh   = Colour("color", "cdhh", "clnavy", &SharedState::color_cdhh);
+constexpr Key kColorCdbk   = Colour("color", "cdbk", "clwhite", &SharedState::color_cdbk);
+constexpr Key kColorCdsp   = Colour("color", "cdsp", "clgray", &SharedState::color_cdsp);
+constexpr Key kDaiza       = Path("bitmap", "daiza", "ボタンSoucer.bmp", &SharedState::daiza_path);
+constexpr Key kButton      = Path("bitmap", "button", "ボタンsozai#2.bmp", &SharedState::button_path);
+constexpr Key kAlarm       = Path("bitmap", "alarm", "ボタンAlarm.bmp", &SharedState::alarm_path);
+constexpr Key kFacepic     = Integer("bitmap", "facepic", 0, &SharedState::facepic);
+constexpr Key kFacepath    = Path("bitmap", "facepath", "文字盤Clock#1.bmp", &SharedState::facepath);
+
+constexpr Key kOnset       = Boolean(nullptr, "onset", false, &Talarm::onset);
+constexpr Key kTime        = Time(nullptr, "hh", "mm", &Talarm::time);
+constexpr Key kOne         = Boolean(nullptr, "one", true, &Talarm::one);
+constexpr Key kSound       = Boolean(nullptr, "sound", true, &Talarm::sound);
+constexpr Key kWavepath    = Path(nullptr, "wavepath", "1#Alarm.wav", &Talarm::wavepath);
+constexpr Key kLimit       = Boolean(nullptr, "limit", false, &Talarm::limit);
+constexpr Key kTimes       = Integer(nullptr, "times", 5, &Talarm::times);
+constexpr Key kShowclock   = Boolean(nullptr, "showclock", true, &Talarm::showclock);
+// clang-format on
+
+// The countdown dialog reads its last minutes with a default of its own.
+constexpr std::int32_t kCountdownMinutesDefault = 1;
+
+const Key* const kSlotKeys[] = {&kOnset,    &kTime,  &kOne,   &kSound,
+                                &kWavepath, &kLimit, &kTimes, &kShowclock};
+
+// Slot 1 comes first: its section is plain "timer".
+constexpr int kSlotReadOrder[] = {1, 0, 2, 3, 4, 5, 6};
+
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// The objects a key's field lives in; writers hand in const ones.
+template <class State, class Placement>
+struct Target {
+  State* state;
+  Placement* placement;
+  int slot;
+};
+
+template <class S, class P, class T>
+auto& At(const Target<S, P>& t, T SharedState::*m) {
+  return t.state->*m;
+}
+template <class S, class P, class T>
+auto& At(const Target<S, P>& t, T ButtonPlacement::*m) {
+  return t.placement->*m;
+}
+template <class S, class P, class T>
+auto& At(const Target<S, P>& t, T Talarm::*m) {
+  return t.state->alarms[t.slot].*m;
+}
+
+QString SectionOf(const Key& k, int slot) { return k.section ? U(k.section) : SlotSection(slot); }
+
+void ReadKey(const IniFile& ini, const Key& k, const Target<SharedState, ButtonPlacement>& t,
+             const QString& exe_dir) {
+  const QString section = SectionOf(k, t.slot);
+  const QString key = U(k.key);
+  std::visit(
+      [&](auto m) {
+        auto& field = At(t, m);
+        using F = std::remove_reference_t<decltype(field)>;
+        if constexpr (std::is_same_v<F, bool>) {
+          field = ini.ReadBool(section, key, k.def != 0);
+        } else if constexpr (std::is_same_v<F, std::int32_t> || std::is_same_v<F, std::int16_t>) {
+          field = static_cast<F>(std::clamp(ini.ReadInteger(section, key, k.def), k.min, k.max));
+        } else if constexpr (std::is_same_v<F, TColor>) {
+          const TColor def = StringToColor(U(k.text)).value_or(clBlack);
+          field = StringToColor(ini.ReadString(section, key, U(k.text))).value_or(def);
+        } else if constexpr (std::is_same_v<F, QString>) {
+          field = ini.ReadString(section, key, exe_dir + U(k.text));
+        } else {
+          static_assert(std::is_same_v<F, TDateTime>);
+          const int h = ini.ReadInteger(section, key, k.def);
+          const int mi = ini.ReadInteger(section, U(k.key2), 0);
+          const bool valid = h >= 0 && h <= 23 && mi >= 0 && mi <= 59;
+          field = valid ? EncodeTime(h, mi, 0) : EncodeTime(k.def, 0, 0);
+        }
+      },
+      k.field);
+}
+
+void WriteKey(IniFile& ini, const Key& k,
+              const Target<const SharedState, const ButtonPlacement>& t) {
+  const QString section = SectionOf(k, t.slot);
+  const QString key = U(k.key);
+  std::visit(
+      [&](auto m) {
+        const auto& field = At(t, m);
+        using F = std::remove_cvref_t<decltype(field)>;
+        if constexpr (std::is_same_v<F, bool>) {
+          ini.WriteBool(section, key, field);
+        } else if constexpr (std::is_same_v<F, std::int32_t> || std::is_same_v<F, std::int16_t>) {
+          ini.WriteInteger(section, key, field);
+        } else if constexpr (std::is_same_v<F, TColor>) {
+          ini.WriteString(section, key, ColorToString(field));
+        } else if constexpr (std::is_same_v<F, QString>) {
+          ini.WriteString(section, key, field);
+        } else {
+          static_assert(std::is_same_v<F, TDateTime>);
+          int h, mi, s, ms;
+          DecodeTime(field, &h, &mi, &s, &ms);
+          ini.WriteInteger(section, key, h);
+          ini.WriteInteger(section, U(k.key2), mi);
+        }
+      },
+      k.field);
+}
+
+using ConstTarget = Target<const SharedState, const ButtonPlacement>;
+
+void WriteKeys(IniFile& ini, std::initializer_list<const Key*> keys, const ConstTarget& t) {
+  for (const Key* k : keys) WriteKey(ini, *k, t);
+}
+
+constexpr int kFirstAlarm = 1;
+constexpr int kLastAlarm = 6;
+
+}  // namespace
+
+QString SlotSection(int slot) {
+  return slot == 1 ? QStringLiteral("timer") : QStringLiteral("timer%1").arg(slot);
+}
+
+void LoadSettings(const QString& ini_path, const QString& exe_dir, SharedState& state,
+                  ButtonPlacement& placement) {
+  const IniFile ini(ini_path);
+  auto read = [&](const auto& keys, int slot) {
+    for (const Key* k : keys) ReadKey(ini, *k, {&state, &placement, slot}, exe_dir);
+  };
+  read(std::initializer_list<const Key*>{&kPosTop, &kPosLeft, &kPosOnfront}, 0);
+  for (int slot : kSlotReadOrder) read(kSlotKeys, slot);
+  read(std::initializer_list<const Key*>{&kTokeiSize,   &kTokeiHouhou, &kColorHh,    &kColorMm,
+                                         &kColorSs,     &kColorJiku,   &kColorBan,   &kColorWakuOut,
+                                         &kColorWakuIn, &kColorMemori, &kColorTmark, &kColorCdss,
+                                         &kColorCdmm,   &kColorCdhh,   &kColorCdbk,  &kColorCdsp,
+                                         &kDaiza,       &kButton,      &kAlarm,      &kPosSize,
+                                         &kFacepic,     &kFacepath},
+       0);
+}
+
+void WriteShutdown(const QString& ini_path, const SharedState& state, std::int32_t top,
+                   std::int32_t left) {
+  ButtonPlacement placement;
+  placement.top = top;
+  placement.left = left;
+  IniFile ini(ini_path);
+  WriteKeys(ini, {&kPosTop, &kPosLeft}, {&state, &placement, 0});
+  for (int slot = kFirstAlarm; slot <= kLastAlarm; ++slot)
+    WriteKeys(ini, {&kOnset}, {&state, &placement, slot});
+  ini.Commit();
+}
+
+void WriteOnFront(const QString& ini_path, bool onfront) {
+  ButtonPlacement placement;
+  placement.onfront = onfront;
+  IniFile ini(ini_path);
+  WriteKeys(ini, {&kPosOnfront}, {nullptr, &placement, 0});
+  ini.Commit();
+}
+
+void WriteAppearance(const QString& ini_path, const SharedState& state) {
+  IniFile ini(ini_path);
+  WriteKeys(ini,
+            {&kTokeiSize, &kTokeiHouhou, &kColorHh,      &kColorMm,     &kColorSs,    &kColorJiku,
+             &kColorBan,  &kColorWakuIn, &kColorWakuOut, &kColorMemori, &kColorTmark, &kColorCdhh,
+             &kColorCdmm, &kColorCdss,   &kColorCdbk,    &kColorCdsp,   &kDaiza,      &kButton,
+             &kAlarm,     &kFacepic,     &kFacepath,     &kPosSize},
+            {&state, nullptr, 0});
+  ini.Commit();
+}
+
+void WriteAlarmOptions(const QString& ini_path, const SharedState& state, int slot) {
+  IniFile ini(ini_path);
+  WriteKeys(ini, {&kOne, &kSound, &kWavepath, &kLimit, &kTimes, &kShowclock},
+            {&state, nullptr, slot});
+  ini.Commit();
+}
+
+void WriteAlarmTimes(const QString& ini_path, const SharedState& state) {
+  IniFile ini(ini_path);
+  for (int slot = kFirstAlarm; slot <= kLastAlarm; ++slot)
+    WriteKeys(ini, {&kOnset, &kTime}, {&state, nullptr, slot});
+  ini.Commit();
+}
+
+void WriteCountdownDuration(const QString& ini_path, int hours, int minutes) {
+  IniFile ini(ini_path);
+  const QString section = SlotSection(0);
+  ini.WriteInteger(section, U(kTime.key), hours);
+  ini.WriteInteger(section, U(kTime.key2), minutes);
+  ini.Commit();
+}
+
+void ReadCountdownDuration(const QString& ini_path, int* hours, int* minutes) {
+  const IniFile ini(ini_path);
+  const QString section = SlotSection(0);
+  *hours = ini.ReadInteger(section, U(kTime.key), kTime.def);
+  *minutes = ini.ReadInteger(section, U(kTime.key2), kCountdownMinutesDefault);
+}

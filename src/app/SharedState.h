@@ -9,14 +9,14 @@
 
 // One alarm slot. Slot 0 is the countdown timer, slots 1..6 the daily alarms.
 struct Talarm {
-  bool onset = false;     // armed
-  TDateTime time = 0;     // slots 1..6: time of day; slot 0: end of the countdown
-  bool one = true;        // ring once: a stop disarms the slot
-  bool sound = true;      // play wavepath when the slot fires
-  bool showclock = true;  // open the clock window when the slot fires
-  bool limit = false;     // stop by itself
-  std::int32_t times = 5; // seconds after time at which it stops by itself
-  QString wavepath;       // full path of the wave or MIDI file
+  bool onset = false;      // armed
+  TDateTime time = 0;      // slots 1..6: time of day; slot 0: end of the countdown
+  bool one = true;         // ring once: a stop disarms the slot
+  bool sound = true;       // play wavepath when the slot fires
+  bool showclock = true;   // open the clock window when the slot fires
+  bool limit = false;      // stop by itself
+  std::int32_t times = 5;  // seconds after time at which it stops by itself
+  QString wavepath;        // full path of the wave or MIDI file
 };
 
 // Everything the windows share. The main window owns the one instance; every

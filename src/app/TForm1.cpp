@@ -247,31 +247,33 @@ void TForm1::ReloadCentrePicture() {
     Image1->SetPicture(Image1->Picture().convertToFormat(QImage::Format_RGB32));
 }
 
+TimerMarkLayout TForm1::TimerMark(int Wp, int Hp) {
+  TimerMarkLayout l;
+  l.Fh = (Hp / 3) * 2;
+  l.x = (Wp - static_cast<int>(std::trunc(l.Fh * 2.0 / 3.0))) / 2;
+  l.y = (Hp - l.Fh) / 2;
+  return l;
+}
+
 void TForm1::DrawTimerMarks() {
   QImage& pic = Image1->Picture();
   if (pic.isNull()) return;
   const TColor outline = ContrastColor(state_.color_tmark);
+  const TimerMarkLayout l = TimerMark(pic.width(), pic.height());
+  const QString T = QStringLiteral("T");
   for (const Talarm& slot : state_.alarms) {
     if (!slot.onset) continue;
-    const int Wp = pic.width();
-    const int Hp = pic.height();
-    const int Fh = (Hp / 3) * 2;
-    const int x = (Wp - static_cast<int>(std::trunc(Fh * 2.0 / 3.0))) / 2;
-    const int y = (Hp - Fh) / 2;
-    {
-      Canvas canvas(pic);
-      canvas.SetFont(QApplication::font().family(), Fh, true);
-      canvas.SetTextColor(outline);
-      const QString T = QStringLiteral("T");
-      canvas.TextOut(x - 1, y, T);
-      canvas.TextOut(x + 1, y, T);
-      canvas.TextOut(x, y + 1, T);
-      canvas.TextOut(x, y - 1, T);
-      canvas.SetTextColor(state_.color_tmark);
-      canvas.TextOut(x, y, T);
-    }
-    Image1->update();
+    Canvas canvas(pic);
+    canvas.SetFont(QApplication::font().family(), l.Fh, true);
+    canvas.SetTextColor(outline);
+    canvas.TextOut(l.x - 1, l.y, T);
+    canvas.TextOut(l.x + 1, l.y, T);
+    canvas.TextOut(l.x, l.y + 1, T);
+    canvas.TextOut(l.x, l.y - 1, T);
+    canvas.SetTextColor(state_.color_tmark);
+    canvas.TextOut(l.x, l.y, T);
   }
+  Image1->update();
 }
 
 void TForm1::PaintBox1Paint(Canvas& c) {

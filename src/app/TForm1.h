@@ -21,6 +21,12 @@ class QMenu;
 class QSystemTrayIcon;
 class QTimer;
 
+// Where the "T" mark goes on a centre bitmap of Wp x Hp pixels: the font's
+// cell height and the top-left corner of the text.
+struct TimerMarkLayout {
+  int Fh = 0, x = 0, y = 0;
+};
+
 // The main window: the round desktop button. It owns the shared state and
 // the alarm table, runs the alarm dispatcher and answers presses on its
 // centre.
@@ -48,10 +54,16 @@ class TForm1 : public QWidget {
   // The button.
   void BuildButton();
   void DrawTimerMarks();
+  static TimerMarkLayout TimerMark(int Wp, int Hp);
+  // Loads the centre picture again from button_path when that file exists,
+  // which clears the "T" mark; callers draw the mark again after it.
+  void ReloadCentrePicture();
   void PaintBox1Paint(Canvas& canvas);
   void SetPressedLayout();
   void SetRestingLayout();
   void ApplyTopMostRule();
+  // The window follows the mouse (no interactive move from the system).
+  bool IsDragging() const { return follow_mouse_; }
   // The alarm picture is in front (the centre blinks between the two).
   bool AlarmPictureShows() const;
   void FormMouseDown(TMouseButton button, TShiftState shift, int x, int y);
@@ -110,7 +122,6 @@ class TForm1 : public QWidget {
   void CreateTrayIcon();
   void LoadButtonPicture(TImage* image, const QString& path, const char* default_name,
                          const QString& message);
-  void ReloadCentrePicture();
   void StartDrag(TShiftState shift, QPoint global_press);
   void ShowDateHint();
   void FireSlot(int i);

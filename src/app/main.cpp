@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
   TForm1* form1 = program.form1();
   form1->on_closed = [] { QCoreApplication::quit(); };
 
-  ShutdownSignals signals([form1] { form1->close(); });
+  ShutdownSignals shutdown_signals([form1] { form1->close(); });
   // The end of the desktop session closes the button like the exit command.
   QObject::connect(&app, &QGuiApplication::commitDataRequest, form1, [form1] { form1->close(); });
 

@@ -1,1 +1,201 @@
-#include <gtest/gtest.h>
+#include <QLocale>
+#include <QMenu>
+
+#include "AppFixture.h"
+#include "app/DateHint.h"
+
+namespace {
+
+class PressTest : public AppFixture {
+ protected:
+  void SetUp() override {
+    AppFixture::SetUp();
+    CopyDefaultFiles();
+    Start();
+  }
+  // A left press and release on the centre at the given seconds of today.
+  bool ShowingAt(double seconds_after_noon) {
+    clock.Set(std::floor(clock.Now()) + 0.5 + seconds_after_noon / kSecondsPerDay);
+    form1->Image1MouseDown(TMouseButton::mbLeft, ssLeft, 5, 5);
+    const bool countdown = form1->State().show_countdown;
+    form1->Image1MouseUp(TMouseButton::mbLeft, 0, 5, 5);
+    return countdown;
+  }
+  void RunCountdown() {
+    form1->State().alarms[0].onset = true;
+    form1->State().alarms[0].time = 0.9;
+  }
+};
+
+TEST_F(PressTest, HouhouTwoQuickRepressShowsTheCountdown) {
+  RunCountdown();
+  form1->State().houhou = 2;
+  // Press (clock), again 2 s after releasing (countdown), again 1 s later
+  // (clock), again 10 s later (clock).
+  EXPECT_FALSE(ShowingAt(0));
+  EXPECT_TRUE(ShowingAt(2));
+  EXPECT_FALSE(ShowingAt(3));
+  EXPECT_FALSE(ShowingAt(13));
+  EXPECT_FALSE(ShowingAt(74)) << "61 s is no quick re-press";
+}
+
+TEST_F(PressTest, HouhouThreeIsTheReverse) {
+  RunCountdown();
+  form1->State().houhou = 3;
+  EXPECT_TRUE(ShowingAt(0)) << "the first press of the run";
+  EXPECT_FALSE(ShowingAt(1));
+  EXPECT_TRUE(ShowingAt(2));
+  EXPECT_FALSE(ShowingAt(3));
+  EXPECT_TRUE(ShowingAt(4));
+  EXPECT_TRUE(ShowingAt(65)) << "61 s later: not quick";
+}
+
+TEST_F(PressTest, HouhouOneFollowsShiftAndOtherValuesShowTheClock) {
+  RunCountdown();
+  form1->State().houhou = 1;
+  desktop.shift = true;
+  EXPECT_TRUE(ShowingAt(0));
+  desktop.shift = false;
+  EXPECT_FALSE(ShowingAt(1));
+  EXPECT_FALSE(form1->shift_at_press) << "cleared at the release";
+  for (std::int16_t h : {0, 4, -1}) {
+    form1->State().houhou = h;
+    desktop.shift = true;
+    EXPECT_FALSE(ShowingAt(10 + h));
+  }
+}
+
+TEST_F(PressTest, WithoutCountdownAlwaysTheClock) {
+  for (std::int16_t h : {1, 2, 3}) {
+    form1->State().houhou = h;
+    desktop.shift = true;
+    EXPECT_FALSE(ShowingAt(h * 100));
+    EXPECT_FALSE(ShowingAt(h * 100 + 1));
+  }
+}
+
+TEST_F(PressTest, PressShowsClockAndTooltipReleaseHidesAndRestoresFocus) {
+  form1->move(500, 300);
+  desktop.foreground = 77;
+  form1->Image1MouseMove(0, 4, 4);
+  desktop.foreground = static_cast<WindowHandle>(form1->winId());
+  form1->Image1MouseDown(TMouseButton::mbLeft, ssLeft, 4, 4);
+  EXPECT_TRUE(clock_window->isVisible());
+  ASSERT_NE(form1->date_hint, nullptr);
+  EXPECT_TRUE(form1->date_hint->isVisible());
+  EXPECT_EQ(form1->Panel1->geometry(), QRect(2, 2, 26, 26)) << "pressed layout";
+  // Above the button, centred on the pedestal.
+  const QRect hint = form1->date_hint->geometry();
+  EXPECT_LT(hint.bottom(), 300);
+  EXPECT_NEAR(hint.center().x(), 500 + 45 / 2, 2);
+
+  form1->Image1MouseUp(TMouseButton::mbLeft, 0, 4, 4);
+  EXPECT_FALSE(clock_window->isVisible());
+  EXPECT_EQ(form1->date_hint, nullptr);
+  EXPECT_EQ(desktop.foreground, 77u) << "the window that had the focus gets it back";
+  EXPECT_EQ(form1->Panel1->geometry(), QRect(0, 0, 30, 30));
+  EXPECT_DOUBLE_EQ(form1->last_release_time, clock.Now());
+}
+
+TEST_F(PressTest, TooltipGoesBelowTheButtonAtTheTopOfTheScreen) {
+  form1->move(500, 0);
+  form1->Image1MouseDown(TMouseButton::mbLeft, ssLeft, 4, 4);
+  ASSERT_NE(form1->date_hint, nullptr);
+  EXPECT_EQ(form1->date_hint->geometry().top(), 47);
+}
+
+TEST_F(PressTest, MiddleButtonShowsTheClockWithoutTooltip) {
+  form1->Image1MouseDown(TMouseButton::mbMiddle, ssMiddle, 4, 4);
+  EXPECT_TRUE(clock_window->isVisible());
+  EXPECT_EQ(form1->date_hint, nullptr);
+  form1->Image1MouseUp(TMouseButton::mbMiddle, 0, 4, 4);
+  EXPECT_FALSE(clock_window->isVisible());
+}
+
+TEST_F(PressTest, DateTextFormat) {
+  const QLocale ja(QLocale::Japanese, QLocale::Japan);
+  EXPECT_EQ(DateHint::DateText(QDate(2024, 5, 3), ja), QStringLiteral("24年5月3日(金)"));
+  EXPECT_EQ(DateHint::DateText(QDate(2009, 12, 27), ja), QStringLiteral("09年12月27日(日)"));
+}
+
+TEST_F(PressTest, RightPressOpensMenuUnlessTheAlarmPictureShows) {
+  form1->move(300, 200);
+  form1->show();
+  form1->Image1MouseDown(TMouseButton::mbRight, ssRight, 4, 4);
+  EXPECT_TRUE(form1->PopupMenu1->isVisible());
+  EXPECT_EQ(form1->PopupMenu1->pos(), QPoint(350, 250));
+  EXPECT_FALSE(clock_window->isVisible());
+  form1->PopupMenu1->hide();
+
+  form1->Image1->hide();
+  form1->Image3->show();
+  form1->Image1MouseDown(TMouseButton::mbRight, ssRight, 4, 4);
+  EXPECT_FALSE(form1->PopupMenu1->isVisible());
+  // Left and right together: nothing either.
+  form1->Image3->hide();
+  form1->Image1->show();
+  form1->Image1MouseDown(TMouseButton::mbRight, ssRight | ssLeft, 4, 4);
+  EXPECT_FALSE(form1->PopupMenu1->isVisible());
+}
+
+TEST_F(PressTest, PressStopsARingingSlotOnlyAfterItsFirstTwoSeconds) {
+  Talarm& a = form1->State().alarms[2];
+  a.onset = true;
+  a.time = EncodeTime(7, 30, 0);
+  SetTime(7, 30, 0);
+  Tick();
+  ASSERT_TRUE(form1->ringing);
+  clock_window->hide();
+  SetTime(7, 30, 1);
+  form1->Image1MouseDown(TMouseButton::mbLeft, ssLeft, 4, 4);
+  EXPECT_TRUE(form1->ringing);
+  EXPECT_TRUE(clock_window->isVisible());
+  form1->Image1MouseUp(TMouseButton::mbLeft, 0, 4, 4);
+
+  SetTime(7, 30, 3);
+  form1->Image1MouseDown(TMouseButton::mbLeft, ssLeft, 4, 4);
+  EXPECT_FALSE(form1->ringing);
+  EXPECT_TRUE(clock_window->isVisible());
+  EXPECT_FALSE(a.onset);
+}
+
+TEST_F(PressTest, ReleaseWhileTheAlarmPictureShowsIsIgnored) {
+  form1->Image1MouseDown(TMouseButton::mbLeft, ssLeft, 4, 4);
+  form1->Image1->hide();
+  form1->Image3->show();
+  form1->Image1MouseUp(TMouseButton::mbLeft, 0, 4, 4);
+  EXPECT_TRUE(clock_window->isVisible());
+  EXPECT_NE(form1->date_hint, nullptr);
+  EXPECT_EQ(form1->last_release_time, 0.0);
+}
+
+TEST_F(PressTest, OpeningEffectOnlyOnEffectDaysOneShowingInFive) {
+  struct Case {
+    bool effect_day;
+    int draw;
+    bool effect;
+    int draws;
+  };
+  for (const Case& c :
+       {Case{true, 0, true, 1}, Case{true, 3, false, 1}, Case{false, 0, false, 0}}) {
+    form1->effect_day = c.effect_day;
+    random.queue = {c.draw};
+    random.draws = 0;
+    form1->ShowClockWindow();
+    EXPECT_EQ(form1->State().show_effect, c.effect);
+    EXPECT_EQ(random.draws, c.draws) << "drawn only on effect days";
+    clock_window->hide();
+  }
+}
+
+TEST_F(PressTest, PressAppliesTheTopMostRule) {
+  form1->mnuonfront->setChecked(false);
+  form1->Image1MouseDown(TMouseButton::mbLeft, ssLeft, 4, 4);
+  EXPECT_FALSE(ws::IsTopMost(form1.get()));
+  form1->Image1MouseUp(TMouseButton::mbLeft, 0, 4, 4);
+  form1->mnuonfront->setChecked(true);
+  form1->Image1MouseDown(TMouseButton::mbLeft, ssLeft, 4, 4);
+  EXPECT_TRUE(ws::IsTopMost(form1.get()));
+}
+
+}  // namespace

@@ -1,1 +1,171 @@
-#include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
+
+#include "AppFixture.h"
+#include "app/Settings.h"
+#include "platform/IniFile.h"
+
+namespace {
+
+using StartupTest = AppFixture;
+
+const QString kDialMessage = QStringLiteral("設定した文字盤用画像ファイルが見つかりません");
+
+TEST_F(StartupTest, NoSettingsFileGivesTheDefaultButton) {
+  CopyDefaultFiles();
+  TForm1& f = Start();
+  EXPECT_EQ(f.pos(), QPoint(360, 120));
+  EXPECT_EQ(f.size(), QSize(47, 47));
+  EXPECT_TRUE(ws::IsTopMost(&f));
+  EXPECT_TRUE(f.mnuonfront->isChecked());
+  for (const Talarm& a : f.State().alarms) EXPECT_FALSE(a.onset);
+  EXPECT_TRUE(messages.messages.isEmpty()) << messages.messages.join('|').toStdString();
+  EXPECT_FALSE(f.ringing);
+  EXPECT_FALSE(f.State().alarm_shown);
+  EXPECT_EQ(f.windowTitle(), QStringLiteral("ポコリン"));
+  EXPECT_TRUE(f.windowFlags().testFlag(Qt::Tool)) << "no taskbar entry";
+}
+
+TEST_F(StartupTest, MissingDialPictureIsReportedWhateverTheDialKind) {
+  WriteIni("[bitmap]\nfacepic=0\n");
+  Start();
+  EXPECT_EQ(messages.messages.value(0), kDialMessage);
+}
+
+TEST_F(StartupTest, ButtonIsKeptOnTheScreen) {
+  struct Case {
+    int left, top;
+    QPoint expected;
+  };
+  // The screen is 1920 x 1080.
+  const Case cases[] = {
+      {5000, 120, {1870, 120}},   {-30, 120, {-30, 120}}, {360, 2000, {360, 1030}},
+      {1920, 1080, {1920, 1080}}, {-5, -7, {-5, -7}},
+  };
+  for (const Case& c : cases) {
+    WriteIni(QStringLiteral("[pos]\nleft=%1\ntop=%2\n").arg(c.left).arg(c.top).toUtf8());
+    Start();
+    EXPECT_EQ(form1->pos(), c.expected) << c.left << "," << c.top;
+  }
+}
+
+TEST_F(StartupTest, AlwaysTopMostAfterStartWhateverOnfrontSays) {
+  WriteIni("[pos]\nonfront=0\n");
+  TForm1& f = Start();
+  EXPECT_TRUE(ws::IsTopMost(&f));
+  EXPECT_FALSE(f.mnuonfront->isChecked());
+  // The setting takes effect at the next application of the rule.
+  f.ApplyTopMostRule();
+  EXPECT_FALSE(ws::IsTopMost(&f));
+}
+
+TEST_F(StartupTest, CountdownSlotIsDisarmedAndRingsOnce) {
+  WriteIni("[timer0]\nonset=1\none=0\nhh=1\nmm=30\n[timer3]\nonset=1\nhh=6\nmm=45\n");
+  TForm1& f = Start();
+  EXPECT_FALSE(f.State().alarms[0].onset);
+  EXPECT_TRUE(f.State().alarms[0].one);
+  EXPECT_TRUE(f.State().alarms[3].onset);
+  EXPECT_DOUBLE_EQ(f.State().alarms[3].time, EncodeTime(6, 45, 0));
+}
+
+TEST_F(StartupTest, EffectDayOnSundaysAndOneRunInTwoOtherwise) {
+  struct Case {
+    int day;  // December 2026: the 13th is a Sunday
+    int draw;
+    bool effect_day;
+  };
+  const Case cases[] = {{13, 1, true}, {13, 0, true}, {15, 0, true}, {15, 1, false}};
+  for (const Case& c : cases) {
+    clock.Set(2026, 12, c.day, 9, 0, 0);
+    random.queue = {c.draw};
+    Start();
+    EXPECT_EQ(form1->effect_day, c.effect_day) << c.day << " " << c.draw;
+    EXPECT_NE(random.last_seed, 0u) << "seeded from the clock";
+  }
+}
+
+TEST_F(StartupTest, FreshFileAfterFirstRunHoldsOnlyThePositionAndTheArmedFlags) {
+  CopyDefaultFiles();
+  Start();
+  form1->move(400, 200);
+  form1->close();
+  EXPECT_EQ(ReadIni(),
+            "[pos]\ntop=200\nleft=400\n"
+            "[timer]\nonset=0\n"
+            "[timer2]\nonset=0\n[timer3]\nonset=0\n[timer4]\nonset=0\n"
+            "[timer5]\nonset=0\n[timer6]\nonset=0\n");
+}
+
+TEST_F(StartupTest, ExitSavesDisarmedOneShotSlotAndNotTheCountdown) {
+  CopyDefaultFiles();
+  WriteIni("; my alarms\n[timer2]\nonset=1\nhh=7\nmm=30\nsound=0\n[extra]\nkeep=me\n");
+  TForm1& f = Start();
+  f.State().alarms[0].onset = true;
+  SetTime(7, 30, 0);
+  f.Timer1Timer();
+  ASSERT_TRUE(f.ringing);
+  SetTime(7, 30, 3);
+  f.StopAlarm();
+  bool closed = false;
+  f.on_closed = [&] { closed = true; };
+  f.close();
+  EXPECT_TRUE(closed);
+  IniFile ini(dir.File(QStringLiteral("tickwell.ini")));
+  EXPECT_FALSE(ini.ReadBool(QStringLiteral("timer2"), QStringLiteral("onset"), true));
+  EXPECT_FALSE(ini.ValueExists(QStringLiteral("timer0"), QStringLiteral("onset")));
+  EXPECT_EQ(ini.ReadString(QStringLiteral("extra"), QStringLiteral("keep"), {}), "me");
+  EXPECT_TRUE(ini.Text().startsWith(QStringLiteral("; my alarms")));
+}
+
+TEST_F(StartupTest, UnwritableSettingsFileStillLetsTheProgramClose) {
+  CopyDefaultFiles();
+  Start();
+  // A folder where the file should be: the write fails.
+  QDir(dir.Dir()).mkdir(QStringLiteral("tickwell.ini"));
+  bool closed = false;
+  form1->on_closed = [&] { closed = true; };
+  form1->close();
+  EXPECT_TRUE(closed);
+  EXPECT_TRUE(messages.errors.isEmpty()) << "dropped by the start-up hook";
+}
+
+TEST_F(StartupTest, HookReportsMediaErrorsAndDropsOthers) {
+  Start();
+  DeliverException(std::make_exception_ptr(MediaError("cannot open")));
+  DeliverException(std::make_exception_ptr(std::runtime_error("anything")));
+  DeliverException(std::make_exception_ptr(IniWriteError(QStringLiteral("/x/tickwell.ini"))));
+  EXPECT_EQ(messages.errors, QStringList{QStringLiteral("再生エラー")});
+}
+
+TEST_F(StartupTest, BadSettingsFilesStartWithDefaults) {
+  CopyDefaultFiles();
+  QByteArray binary;
+  for (int i = 0; i < 4096; ++i) binary.append(static_cast<char>((i * 37) & 0xFF));
+  const QByteArray huge_line = "[pos]\nleft=" + QByteArray(3 * 1024 * 1024, '7') + "\ntop=99\n";
+  const QByteArray files[] = {
+      "",
+      binary,
+      "\xff\xfe[pos]\nleft=\x80\x81\n",
+      huge_line,
+      "[pos]\nsize=100000\n[tokei]\nsize=-40\n",
+      "[pos]\nsize=-5\nleft\n[pos]\nleft=1\n",
+      "[timer]\nonset=1\nhh=99\nmm=-3\n[color]\nhh=notacolour\n",
+  };
+  for (const QByteArray& text : files) {
+    SCOPED_TRACE(text.left(40).toHex().toStdString());
+    WriteIni(text);
+    Start();
+    TForm1& f = *form1;
+    if (text == huge_line) EXPECT_EQ(f.pos(), QPoint(360, 99)) << "no number: the default";
+    EXPECT_GE(f.width(), 3);
+    EXPECT_LE(f.width(), 1002);
+    EXPECT_GE(f.State().tokei_size, 10);
+    EXPECT_EQ(f.State().color_hh, clFuchsia);
+    EXPECT_EQ(f.State().alarms[1].time, 0.0);
+    f.close();
+    // Lines it did not understand survive the exit write.
+    if (text.contains("\nleft\n")) EXPECT_TRUE(ReadIni().contains("\nleft\n"));
+  }
+}
+
+}  // namespace
