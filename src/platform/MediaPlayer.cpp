@@ -220,7 +220,9 @@ class SdlMediaPlayer : public MediaPlayer {
     if (!chunk) {
       throw MediaError("cannot play " + file_.toStdString() + ": " + Mix_GetError());
     }
-    // A broken MIDI file decodes to silence rather than failing.
+    // Without its silent tail a MIDI play ends with its last note, and a
+    // broken MIDI file, which the synthesiser renders as silence instead of
+    // failing, is left with nothing to play.
     if (IsMidi(bytes)) TrimTrailingSilence(chunk);
     // Nothing to hear would make a looping alarm restart without pause.
     if (chunk->alen < static_cast<Uint32>(kFrameBytes)) {
