@@ -1,1 +1,659 @@
 #include "platform/Canvas.h"
+
+#include <QFontMetrics>
+#include <QHash>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <optional>
+#include <vector>
+
+// Geometry is worked out in "doubled" coordinates wherever ties matter: the
+// centre of pixel i is 2i + 1 and the centre of a box is x1 + x2, so every
+// point a test can land on is an integer and nothing depends on rounding.
+
+namespace {
+
+using i64 = std::int64_t;
+using i128 = __int128;
+
+// Stands for "no limit" at either end of a run of columns.
+constexpr i64 kFar = i64{1} << 40;
+
+i64 FloorDiv(i64 a, i64 b) {
+  i64 q = a / b;
+  if (a % b != 0 && ((a < 0) != (b < 0))) --q;
+  return q;
+}
+
+i64 CeilDiv(i64 a, i64 b) { return -FloorDiv(-a, b); }
+
+// Columns l..r of one row; empty when l > r.
+struct Run {
+  i64 l = 1;
+  i64 r = 0;
+  bool Empty() const { return l > r; }
+};
+
+Run Intersect(Run a, Run b) { return {std::max(a.l, b.l), std::min(a.r, b.r)}; }
+
+// Up to four runs of one row (a ring cut by a wedge).
+struct Runs {
+  std::array<Run, 4> run;
+  int count = 0;
+  void Add(Run r) {
+    if (!r.Empty()) run[count++] = r;
+  }
+};
+
+// Writes runs of one opaque colour into the picture's 32-bit rows, clipped to
+// the picture.
+class RunWriter {
+ public:
+  RunWriter(QImage& image, TColor color)
+      : width_(image.width()),
+        height_(image.height()),
+        bits_(image.isNull() ? nullptr : image.bits()),
+        bytes_per_line_(image.bytesPerLine()),
+        argb_(0xFF000000u | ColorToRgb(color)) {}
+
+  void Fill(i64 y, i64 l, i64 r) {
+    if (y < 0 || y >= height_) return;
+    l = std::max<i64>(l, 0);
+    r = std::min<i64>(r, width_ - 1);
+    if (l > r) return;
+    auto* row = reinterpret_cast<quint32*>(bits_ + y * bytes_per_line_);
+    std::fill(row + l, row + r + 1, argb_);
+  }
+  void Fill(i64 y, Run run) { Fill(y, run.l, run.r); }
+  void Plot(i64 x, i64 y) { Fill(y, x, x); }
+
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+
+ private:
+  int width_;
+  int height_;
+  uchar* bits_;
+  qsizetype bytes_per_line_;
+  quint32 argb_;
+};
+
+// An axis-aligned ellipse: centre (cx2 / 2, cy2 / 2), diameters w and h.
+struct Oval {
+  i64 cx2;
+  i64 cy2;
+  i64 w;
+  i64 h;
+
+  static Oval FromBox(int x1, int y1, int x2, int y2) {
+    return {i64{x1} + x2, i64{y1} + y2, std::abs(i64{x2} - x1), std::abs(i64{y2} - y1)};
+  }
+  Oval Grown(i64 by) const { return {cx2, cy2, w + by, h + by}; }
+
+  // The columns of row y whose pixel centres lie inside or on the ellipse.
+  Run Row(i64 y) const {
+    if (w <= 0 || h <= 0) return {};
+    const i64 dy = 2 * y + 1 - cy2;
+    const i64 room = h * h - dy * dy;
+    if (room < 0) return {};
+    // |dx| * h <= w * sqrt(h^2 - dy^2) for dx = 2i + 1 - cx2.
+    const i128 limit = i128{w} * w * room;
+    const i128 hh = i128{h} * h;
+    i64 m = static_cast<i64>(std::floor(static_cast<double>(w) * std::sqrt(double(room)) / h));
+    while (i128{m + 1} * (m + 1) * hh <= limit) ++m;
+    while (m >= 0 && i128{m} * m * hh > limit) --m;
+    if (m < 0) return {};
+    return {CeilDiv(cx2 - 1 - m, 2), FloorDiv(cx2 - 1 + m, 2)};
+  }
+
+  i64 TopRow() const { return FloorDiv(cy2 - h, 2) - 1; }
+  i64 BottomRow() const { return CeilDiv(cy2 + h, 2) + 1; }
+};
+
+// Which side of a ray from a centre a pixel centre lies on, row by row.
+// Directions are doubled and point upwards for positive y, so that
+// "counter-clockwise" means what it means on the screen.
+struct Ray {
+  i64 ux;
+  i64 uy;
+};
+
+// Columns of row y (pixel centre py, doubled and upwards, relative to the
+// centre) whose centres p satisfy side * cross(u, p) >= 0.
+Run HalfRow(Ray u, int side, i64 py, i64 cx2) {
+  // side * (ux * py - uy * px) >= 0  <=>  a * px <= b
+  const i64 a = side * u.uy;
+  const i64 b = side * u.ux * py;
+  if (a == 0) return b >= 0 ? Run{-kFar, kFar} : Run{};
+  // px = 2i + 1 - cx2
+  if (a > 0) return {-kFar, FloorDiv(FloorDiv(b, a) + cx2 - 1, 2)};
+  return {CeilDiv(CeilDiv(b, a) + cx2 - 1, 2), kFar};
+}
+
+// The part of the plane a pie or an arc keeps: the sweep counter-clockwise
+// from the ray through the start point to the ray through the end point,
+// both rays included. Equal rays keep everything, as a whole ellipse.
+class Wedge {
+ public:
+  static Wedge Everything() { return Wedge(); }
+
+  Wedge(const Oval& oval, QPoint start, QPoint end)
+      : cx2_(oval.cx2), cy2_(oval.cy2), from_(Direction(start)), to_(Direction(end)) {
+    const i64 cross = from_.ux * to_.uy - from_.uy * to_.ux;
+    const i64 dot = from_.ux * to_.ux + from_.uy * to_.uy;
+    whole_ = cross == 0 && dot > 0;
+    reflex_ = cross < 0;
+  }
+
+  bool Whole() const { return whole_; }
+  Ray From() const { return from_; }
+  Ray To() const { return to_; }
+
+  // Runs of row y inside the wedge; returns how many (0 to 2).
+  int Row(i64 y, std::array<Run, 2>& out) const {
+    if (whole_) {
+      out[0] = {-kFar, kFar};
+      return 1;
+    }
+    const i64 py = cy2_ - (2 * y + 1);
+    const Run left_of_start = HalfRow(from_, 1, py, cx2_);
+    const Run right_of_end = HalfRow(to_, -1, py, cx2_);
+    if (!reflex_) {
+      out[0] = Intersect(left_of_start, right_of_end);
+      return out[0].Empty() ? 0 : 1;
+    }
+    // More than half a turn: everything not in the narrow wedge between the
+    // two rays, that is the union of the two half-planes.
+    int n = 0;
+    if (left_of_start.Empty()) {
+      if (!right_of_end.Empty()) out[n++] = right_of_end;
+      return n;
+    }
+    if (right_of_end.Empty()) {
+      out[n++] = left_of_start;
+      return n;
+    }
+    if (left_of_start.l <= right_of_end.r + 1 && right_of_end.l <= left_of_start.r + 1) {
+      out[n++] = {std::min(left_of_start.l, right_of_end.l),
+                  std::max(left_of_start.r, right_of_end.r)};
+      return n;
+    }
+    out[n++] = left_of_start;
+    out[n++] = right_of_end;
+    return n;
+  }
+
+ private:
+  Wedge() = default;
+
+  Ray Direction(QPoint p) const {
+    const Ray r{2 * i64{p.x()} - cx2_, cy2_ - 2 * i64{p.y()}};
+    // A point on the centre gives no direction; take the one to 3 o'clock.
+    if (r.ux == 0 && r.uy == 0) return {1, 0};
+    return r;
+  }
+
+  i64 cx2_ = 0;
+  i64 cy2_ = 0;
+  Ray from_{1, 0};
+  Ray to_{1, 0};
+  bool whole_ = true;
+  bool reflex_ = false;
+};
+
+void FillWithin(RunWriter& out, i64 y, const Runs& runs, const Wedge& wedge) {
+  std::array<Run, 2> keep;
+  const int n = wedge.Row(y, keep);
+  for (int k = 0; k < n; ++k) {
+    for (int i = 0; i < runs.count; ++i) out.Fill(y, Intersect(runs.run[i], keep[k]));
+  }
+}
+
+// The interior of an ellipse cut by a wedge.
+void FillOval(RunWriter& out, const Oval& oval, const Wedge& wedge) {
+  const i64 top = std::max<i64>(oval.TopRow(), 0);
+  const i64 bottom = std::min<i64>(oval.BottomRow(), out.Height() - 1);
+  for (i64 y = top; y <= bottom; ++y) {
+    Runs runs;
+    runs.Add(oval.Row(y));
+    FillWithin(out, y, runs, wedge);
+  }
+}
+
+// The outline of an ellipse cut by a wedge. A one-pixel pen takes the
+// outermost pixels of the filled ellipse (those with a neighbour outside it),
+// so outline and interior meet without a gap; a wider pen covers the band of
+// its width centred on the ellipse's edge.
+void OutlineOval(RunWriter& out, const Oval& oval, int pen_width, const Wedge& wedge) {
+  const i64 grow = pen_width > 1 ? pen_width : 0;
+  const Oval outer = oval.Grown(grow);
+  const i64 top = std::max<i64>(outer.TopRow(), 0);
+  const i64 bottom = std::min<i64>(outer.BottomRow(), out.Height() - 1);
+  if (pen_width > 1) {
+    const Oval inner = oval.Grown(-grow);
+    for (i64 y = top; y <= bottom; ++y) {
+      const Run o = outer.Row(y);
+      if (o.Empty()) continue;
+      const Run i = inner.Row(y);
+      Runs runs;
+      if (i.Empty()) {
+        runs.Add(o);
+      } else {
+        runs.Add({o.l, i.l - 1});
+        runs.Add({i.r + 1, o.r});
+      }
+      FillWithin(out, y, runs, wedge);
+    }
+    return;
+  }
+  Run above = oval.Row(top - 1);
+  Run here = oval.Row(top);
+  for (i64 y = top; y <= bottom; ++y) {
+    const Run below = oval.Row(y + 1);
+    if (!here.Empty()) {
+      Runs runs;
+      Run inside{here.l + 1, here.r - 1};
+      inside = Intersect(Intersect(inside, above), below);
+      if (inside.Empty()) {
+        runs.Add(here);
+      } else {
+        runs.Add({here.l, inside.l - 1});
+        runs.Add({inside.r + 1, here.r});
+      }
+      FillWithin(out, y, runs, wedge);
+    }
+    above = here;
+    here = below;
+  }
+}
+
+// A one-pixel line from (x0, y0) to (x1, y1), with or without its end pixel.
+void ThinLine(RunWriter& out, int x0, int y0, int x1, int y1, bool with_end) {
+  const int dx = std::abs(x1 - x0);
+  const int dy = -std::abs(y1 - y0);
+  const int sx = x0 < x1 ? 1 : -1;
+  const int sy = y0 < y1 ? 1 : -1;
+  int err = dx + dy;
+  int x = x0;
+  int y = y0;
+  while (x != x1 || y != y1) {
+    out.Plot(x, y);
+    const int e2 = 2 * err;
+    if (e2 >= dy) {
+      err += dy;
+      x += sx;
+    }
+    if (e2 <= dx) {
+      err += dx;
+      y += sy;
+    }
+  }
+  if (with_end) out.Plot(x1, y1);
+}
+
+// Solutions x of lo <= k * x + m <= hi; NaN-free because k == 0 is handled.
+std::optional<std::pair<double, double>> LinearRange(double k, double m, double lo, double hi) {
+  if (k == 0) {
+    if (m < lo || m > hi) return std::nullopt;
+    return std::make_pair(-1e18, 1e18);
+  }
+  const double a = (lo - m) / k;
+  const double b = (hi - m) / k;
+  return std::make_pair(std::min(a, b), std::max(a, b));
+}
+
+// Every pixel whose centre lies within `radius` of the segment a-b: a wide
+// line with round ends.
+void ThickLine(RunWriter& out, QPointF a, QPointF b, double radius) {
+  const double top = std::min(a.y(), b.y()) - radius;
+  const double bottom = std::max(a.y(), b.y()) + radius;
+  const i64 first = std::max<i64>(static_cast<i64>(std::floor(top)) - 1, 0);
+  const i64 last = std::min<i64>(static_cast<i64>(std::ceil(bottom)) + 1, out.Height() - 1);
+  const double dx = b.x() - a.x();
+  const double dy = b.y() - a.y();
+  const double length2 = dx * dx + dy * dy;
+  const double reach = radius * std::sqrt(length2);
+  for (i64 y = first; y <= last; ++y) {
+    const double yc = y + 0.5;
+    double l = std::numeric_limits<double>::infinity();
+    double r = -l;
+    for (const QPointF& end : {a, b}) {
+      const double off = yc - end.y();
+      const double room = radius * radius - off * off;
+      if (room < 0) continue;
+      const double s = std::sqrt(room);
+      l = std::min(l, end.x() - s);
+      r = std::max(r, end.x() + s);
+    }
+    if (length2 > 0) {
+      // Along the segment: 0 <= (p - a) . d <= |d|^2; across: |(p - a) x d| <= radius * |d|.
+      const auto along = LinearRange(dx, (yc - a.y()) * dy - a.x() * dx, 0, length2);
+      const auto across = LinearRange(-dy, dx * (yc - a.y()) + dy * a.x(), -reach, reach);
+      if (along && across) {
+        const double bl = std::max(along->first, across->first);
+        const double br = std::min(along->second, across->second);
+        if (bl <= br) {
+          l = std::min(l, bl);
+          r = std::max(r, br);
+        }
+      }
+    }
+    if (l > r) continue;
+    out.Fill(y, static_cast<i64>(std::ceil(l - 0.5)), static_cast<i64>(std::floor(r - 0.5)));
+  }
+}
+
+// Where a wide pen's stroke runs for a line given by pixels: through pixel
+// centres for odd widths, through pixel corners for even ones, so that a
+// straight line of width w covers exactly w rows or columns.
+QPointF StrokePoint(QPoint p, int pen_width) {
+  const double shift = pen_width % 2 == 1 ? 0.5 : 0.0;
+  return {p.x() + shift, p.y() + shift};
+}
+
+void PenLine(RunWriter& out, QPoint from, QPoint to, int pen_width, bool with_end) {
+  if (pen_width <= 1) {
+    ThinLine(out, from.x(), from.y(), to.x(), to.y(), with_end);
+  } else {
+    ThickLine(out, StrokePoint(from, pen_width), StrokePoint(to, pen_width), pen_width / 2.0);
+  }
+}
+
+// The two straight edges of a pie: from the centre to where each ray meets
+// the ellipse.
+void PieRadii(RunWriter& out, const Oval& oval, const Wedge& wedge, int pen_width) {
+  const double cx = oval.cx2 / 2.0;
+  const double cy = oval.cy2 / 2.0;
+  // A one-pixel pen ends on the outline's pixel centres, half a pixel inside the edge.
+  const double inset = pen_width > 1 ? 0.0 : 0.5;
+  const double rx = std::max(oval.w / 2.0 - inset, 0.0);
+  const double ry = std::max(oval.h / 2.0 - inset, 0.0);
+  for (const Ray& ray : {wedge.From(), wedge.To()}) {
+    const double ux = ray.ux;
+    const double uy = -static_cast<double>(ray.uy);  // back to y downwards
+    const double scale = std::hypot(rx > 0 ? ux / rx : 0.0, ry > 0 ? uy / ry : 0.0);
+    const double t = scale > 0 ? 1.0 / scale : 0.0;
+    const QPointF edge(cx + t * ux, cy + t * uy);
+    if (pen_width > 1) {
+      ThickLine(out, QPointF(cx, cy), edge, pen_width / 2.0);
+    } else {
+      constexpr double kNudge = 1e-9;
+      ThinLine(out, static_cast<int>(std::floor(cx + kNudge)),
+               static_cast<int>(std::floor(cy + kNudge)),
+               static_cast<int>(std::floor(edge.x() + kNudge)),
+               static_cast<int>(std::floor(edge.y() + kNudge)), true);
+    }
+  }
+}
+
+// The pixels whose centres lie inside the polygon through the given pixel
+// centres (even-odd rule, as overlapping parts of a self-crossing outline
+// stay empty).
+void FillPolygon(RunWriter& out, std::span<const QPoint> points) {
+  int top = points[0].y();
+  int bottom = top;
+  for (const QPoint& p : points) {
+    top = std::min(top, p.y());
+    bottom = std::max(bottom, p.y());
+  }
+  top = std::max(top, 0);
+  bottom = std::min(bottom, out.Height() - 1);
+  std::vector<double> xs;
+  const std::size_t n = points.size();
+  for (int y = top; y <= bottom; ++y) {
+    xs.clear();
+    for (std::size_t k = 0; k < n; ++k) {
+      const QPoint& p = points[k];
+      const QPoint& q = points[(k + 1) % n];
+      if (p.y() == q.y()) continue;
+      const bool crosses = (p.y() <= y && y < q.y()) || (q.y() <= y && y < p.y());
+      if (!crosses) continue;
+      xs.push_back(p.x() + double(i64{y} - p.y()) * (q.x() - p.x()) / (q.y() - p.y()));
+    }
+    std::sort(xs.begin(), xs.end());
+    for (std::size_t k = 0; k + 1 < xs.size(); k += 2) {
+      out.Fill(y, static_cast<i64>(std::ceil(xs[k])), static_cast<i64>(std::floor(xs[k + 1])));
+    }
+  }
+}
+
+struct FontKey {
+  QString family;
+  int cell_height;
+  bool bold;
+  bool operator==(const FontKey&) const = default;
+};
+
+size_t qHash(const FontKey& key, size_t seed = 0) {
+  return qHashMulti(seed, key.family, key.cell_height, key.bold);
+}
+
+// The pixel size that gives the face the wanted cell height (ascent plus
+// descent). Looked up once per face and height: faces are made every frame.
+int PixelSizeForCell(const QString& family, int cell_height, bool bold) {
+  static QHash<FontKey, int> known;
+  const FontKey key{family, cell_height, bold};
+  if (const auto it = known.constFind(key); it != known.cend()) return *it;
+
+  QFont font(family);
+  font.setBold(bold);
+  font.setStyleStrategy(QFont::NoAntialias);
+  auto height_at = [&](int pixel_size) {
+    font.setPixelSize(pixel_size);
+    return QFontMetrics(font).height();
+  };
+  int size = cell_height;
+  int best = size;
+  int best_error = std::numeric_limits<int>::max();
+  for (int step = 0; step < 8 && size >= 1; ++step) {
+    const int h = height_at(size);
+    const int error = std::abs(h - cell_height);
+    if (error < best_error || (error == best_error && size < best)) {
+      best = size;
+      best_error = error;
+    }
+    if (error == 0 || h <= 0) break;
+    int next = static_cast<int>(std::lround(size * double(cell_height) / h));
+    if (next == size) next += h < cell_height ? 1 : -1;
+    size = next;
+  }
+  known.insert(key, best);
+  return best;
+}
+
+bool IsDirect32(QImage::Format f) {
+  return f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 ||
+         f == QImage::Format_ARGB32_Premultiplied;
+}
+
+}  // namespace
+
+Canvas::Canvas(QImage& image) : image_(image) {
+  if (!image_.isNull() && !IsDirect32(image_.format())) {
+    image_.convertTo(image_.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                              : QImage::Format_RGB32);
+  }
+  font_.setStyleStrategy(QFont::NoAntialias);
+}
+
+Canvas::~Canvas() { EndPainting(); }
+
+QPainter& Canvas::Painter() {
+  if (!painter_) {
+    painter_ = new QPainter(&image_);
+    painter_->setRenderHint(QPainter::Antialiasing, false);
+    painter_->setRenderHint(QPainter::TextAntialiasing, false);
+    painter_->setRenderHint(QPainter::SmoothPixmapTransform, false);
+  }
+  return *painter_;
+}
+
+void Canvas::EndPainting() {
+  if (!painter_) return;
+  painter_->end();
+  delete painter_;
+  painter_ = nullptr;
+}
+
+void Canvas::SetPen(TColor color, int width) {
+  pen_color_ = color;
+  SetPenWidth(width);
+}
+
+void Canvas::SetPenColor(TColor color) { pen_color_ = color; }
+
+void Canvas::SetPenWidth(int width) { pen_width_ = std::max(width, 1); }
+
+void Canvas::SetBrush(TColor color) {
+  brush_color_ = color;
+  brush_clear_ = false;
+}
+
+void Canvas::SetBrushClear() { brush_clear_ = true; }
+
+void Canvas::SetFont(const QString& family, int cell_height, bool bold) {
+  QFont font(family);
+  font.setBold(bold);
+  font.setPixelSize(PixelSizeForCell(family, std::max(cell_height, 1), bold));
+  SetFont(font);
+}
+
+void Canvas::SetFont(const QFont& font) {
+  font_ = font;
+  font_.setStyleStrategy(QFont::NoAntialias);
+}
+
+void Canvas::SetTextColor(TColor color) { text_color_ = color; }
+
+void Canvas::Ellipse(int x1, int y1, int x2, int y2) {
+  const Oval oval = Oval::FromBox(x1, y1, x2, y2);
+  const Wedge all = Wedge::Everything();
+  if (!brush_clear_) {
+    RunWriter brush(image_, brush_color_);
+    FillOval(brush, oval, all);
+    // A disc: the outline would only paint the same pixels again.
+    if (pen_width_ == 1 && ColorToRgb(pen_color_) == ColorToRgb(brush_color_)) return;
+  }
+  RunWriter pen(image_, pen_color_);
+  OutlineOval(pen, oval, pen_width_, all);
+}
+
+void Canvas::Pie(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) {
+  const Oval oval = Oval::FromBox(x1, y1, x2, y2);
+  const Wedge wedge(oval, QPoint(x3, y3), QPoint(x4, y4));
+  if (!brush_clear_) {
+    RunWriter brush(image_, brush_color_);
+    FillOval(brush, oval, wedge);
+  }
+  RunWriter pen(image_, pen_color_);
+  OutlineOval(pen, oval, pen_width_, wedge);
+  if (!wedge.Whole()) PieRadii(pen, oval, wedge, pen_width_);
+}
+
+void Canvas::Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) {
+  const Oval oval = Oval::FromBox(x1, y1, x2, y2);
+  RunWriter pen(image_, pen_color_);
+  OutlineOval(pen, oval, pen_width_, Wedge(oval, QPoint(x3, y3), QPoint(x4, y4)));
+}
+
+void Canvas::Polygon(std::span<const QPoint> points) {
+  if (points.empty()) return;
+  if (!brush_clear_ && points.size() >= 3) {
+    RunWriter brush(image_, brush_color_);
+    FillPolygon(brush, points);
+  }
+  RunWriter pen(image_, pen_color_);
+  if (points.size() == 1) {
+    PenLine(pen, points[0], points[0], pen_width_, true);
+    return;
+  }
+  for (std::size_t k = 0; k < points.size(); ++k) {
+    PenLine(pen, points[k], points[(k + 1) % points.size()], pen_width_, false);
+  }
+}
+
+void Canvas::MoveTo(int x, int y) { pen_pos_ = QPoint(x, y); }
+
+void Canvas::LineTo(int x, int y) {
+  RunWriter pen(image_, pen_color_);
+  PenLine(pen, pen_pos_, QPoint(x, y), pen_width_, false);
+  pen_pos_ = QPoint(x, y);
+}
+
+void Canvas::FillRect(int x1, int y1, int x2, int y2) {
+  if (brush_clear_) return;
+  RunWriter brush(image_, brush_color_);
+  const int top = std::max(std::min(y1, y2), 0);
+  const int bottom = std::min(std::max(y1, y2), Height());
+  for (int y = top; y < bottom; ++y) brush.Fill(y, std::min(x1, x2), std::max(x1, x2) - 1);
+}
+
+void Canvas::TextOut(int x, int y, const QString& text) {
+  if (image_.isNull() || text.isEmpty()) return;
+  QPainter& p = Painter();
+  p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  p.setFont(font_);
+  p.setPen(ToQColor(text_color_));
+  p.drawText(QPoint(x, y + QFontMetrics(font_).ascent()), text);
+}
+
+QSize Canvas::TextExtent(const QString& text) {
+  const QFontMetrics metrics(font_);
+  return QSize(metrics.horizontalAdvance(text), metrics.height());
+}
+
+void Canvas::StretchDraw(int x1, int y1, int x2, int y2, const QImage& picture) {
+  if (image_.isNull() || picture.isNull() || x1 == x2 || y1 == y2) return;
+  QPainter& p = Painter();
+  // A plain copy, as a bitmap is blitted.
+  p.setCompositionMode(QPainter::CompositionMode_Source);
+  p.drawImage(QRect(std::min(x1, x2), std::min(y1, y2), std::abs(x2 - x1), std::abs(y2 - y1)),
+              picture);
+  p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+void Canvas::StretchDrawAnd(int x1, int y1, int x2, int y2, const QImage& picture) {
+  const int left = std::min(x1, x2);
+  const int top = std::min(y1, y2);
+  const int w = std::abs(x2 - x1);
+  const int h = std::abs(y2 - y1);
+  if (image_.isNull() || picture.isNull() || w == 0 || h == 0) return;
+  const QImage scaled = picture.scaled(w, h, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                            .convertToFormat(QImage::Format_RGB32);
+  const int from_x = std::max(left, 0);
+  const int to_x = std::min(left + w, Width());
+  uchar* bits = image_.bits();
+  const qsizetype bpl = image_.bytesPerLine();
+  for (int y = std::max(top, 0); y < std::min(top + h, Height()); ++y) {
+    auto* dst = reinterpret_cast<quint32*>(bits + y * bpl);
+    const auto* src = reinterpret_cast<const quint32*>(scaled.constScanLine(y - top));
+    // The alpha byte stays as it is; only the colour components are combined.
+    for (int x = from_x; x < to_x; ++x) dst[x] &= src[x - left] | 0xFF000000u;
+  }
+}
+
+void Canvas::DrawMasked(int x, int y, const QImage& picture) {
+  if (image_.isNull() || picture.isNull()) return;
+  const QImage sprite = picture.convertToFormat(QImage::Format_ARGB32);
+  const int from_x = std::max(x, 0);
+  const int to_x = std::min(x + sprite.width(), Width());
+  uchar* bits = image_.bits();
+  const qsizetype bpl = image_.bytesPerLine();
+  for (int row = std::max(y, 0); row < std::min(y + sprite.height(), Height()); ++row) {
+    auto* dst = reinterpret_cast<quint32*>(bits + row * bpl);
+    const auto* src = reinterpret_cast<const quint32*>(sprite.constScanLine(row - y));
+    for (int col = from_x; col < to_x; ++col) {
+      const quint32 s = src[col - x];
+      if (qAlpha(s) >= 128) dst[col] = 0xFF000000u | s;
+    }
+  }
+}
+
+TColor Canvas::Pixel(int x, int y) const {
+  if (x < 0 || y < 0 || x >= image_.width() || y >= image_.height()) return 0xFFFFFFFFu;
+  return FromQRgb(image_.pixel(x, y));
+}

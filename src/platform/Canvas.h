@@ -19,6 +19,12 @@
 // edge and wide lines have round ends. A filled shape is filled with the
 // brush and outlined with the pen. Qt's own conventions differ; this class
 // converts.
+//
+// A pixel is filled when its centre lies inside a shape, so the picture is
+// the same on every machine. Shapes are written straight into the picture's
+// 32-bit rows; text and stretched pictures go through a QPainter that is
+// opened once and kept for the canvas's life. Pictures of other formats are
+// converted to a 32-bit format when the canvas is made.
 class Canvas {
  public:
   explicit Canvas(QImage& image);
@@ -64,11 +70,10 @@ class Canvas {
   // is below half.
   void DrawMasked(int x, int y, const QImage& picture);
 
+  // The colour at a pixel; 0xFFFFFFFF outside the picture.
   TColor Pixel(int x, int y) const;
 
  private:
-  void ApplyPen(QPainter& p) const;
-  void ApplyBrush(QPainter& p) const;
   QPainter& Painter();
   void EndPainting();
 
