@@ -73,16 +73,19 @@ void TForm1::CreateComponents() {
   Image4->mouse.on_mouse_down = [this](TMouseButton b, TShiftState s, int x, int y) {
     Image4MouseDown(b, s, x, y);
   };
-  for (TImage* centre : {Image1, Image3}) {
-    centre->setCursor(Qt::PointingHandCursor);
-    centre->mouse.on_mouse_move = [this](TShiftState s, int x, int y) { Image1MouseMove(s, x, y); };
-    centre->mouse.on_mouse_down = [this](TMouseButton b, TShiftState s, int x, int y) {
-      Image1MouseDown(b, s, x, y);
-    };
-    centre->mouse.on_mouse_up = [this](TMouseButton b, TShiftState s, int x, int y) {
-      Image1MouseUp(b, s, x, y);
-    };
-  }
+  // The centre pictures swap while an alarm blinks, and a stop during a
+  // press hides the one that was pressed; the panel that holds them takes
+  // their mouse events, so a release always arrives.
+  for (TImage* centre : {Image1, Image3}) centre->setAttribute(Qt::WA_TransparentForMouseEvents);
+  Panel1->setCursor(Qt::PointingHandCursor);
+  Panel1->setMouseTracking(true);
+  Panel1->mouse.on_mouse_move = [this](TShiftState s, int x, int y) { Image1MouseMove(s, x, y); };
+  Panel1->mouse.on_mouse_down = [this](TMouseButton b, TShiftState s, int x, int y) {
+    Image1MouseDown(b, s, x, y);
+  };
+  Panel1->mouse.on_mouse_up = [this](TMouseButton b, TShiftState s, int x, int y) {
+    Image1MouseUp(b, s, x, y);
+  };
 
   Timer1 = new QTimer(this);
   Timer1->setInterval(500);

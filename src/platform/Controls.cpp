@@ -62,6 +62,16 @@ void TPanel::SetColor(TColor color) {
   setPalette(pal);
 }
 
+void TPanel::mousePressEvent(QMouseEvent* e) {
+  if (!mouse.Dispatch(e)) QWidget::mousePressEvent(e);
+}
+void TPanel::mouseReleaseEvent(QMouseEvent* e) {
+  if (!mouse.Dispatch(e)) QWidget::mouseReleaseEvent(e);
+}
+void TPanel::mouseMoveEvent(QMouseEvent* e) {
+  if (!mouse.Dispatch(e)) QWidget::mouseMoveEvent(e);
+}
+
 TImage::TImage(QWidget* parent) : QWidget(parent) { setMouseTracking(true); }
 
 void TImage::SetPicture(const QImage& picture) {

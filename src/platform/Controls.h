@@ -43,6 +43,13 @@ class TPanel : public QWidget {
   void SetColor(TColor color);
   TColor Color() const { return color_; }
 
+  MouseHandlers mouse;
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+
  private:
   TColor color_;
 };

@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# The whole program under a real X server: the shaped desktop button, and an
+# alarm armed in the settings file that blinks, opens the clock with balls
+# and stops on a press. Run under xvfb-run with a 1024x768 screen.
+#   ProgramTest.sh TICKWELL_EXECUTABLE DEFAULT_FILES_DIR
+set -u
+exe=$1
+defaults=$2
+work=$(mktemp -d)
+trap 'kill -TERM $pid 2>/dev/null; wait $pid 2>/dev/null; rm -rf "$work"' EXIT
+passed=0
+failed=0
+
+check() {  # check NAME CONDITION-EXIT-STATUS
+  if [ "$2" -eq 0 ]; then
+    passed=$((passed + 1)); echo "ok: $1"
+  else
+    failed=$((failed + 1)); echo "FAILED: $1"
+  fi
+}
+
+# The colour of one screen pixel as "r,g,b" (0..255).
+pixel() {
+  convert "$1" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:
+}
+shot() { import -window root "$work/$1.png"; }
+# Start the program copied into a folder of its own (settings beside it).
+start() {
+  cp "$exe" "$work/tickwell"
+  for f in "ボタンSoucer.bmp" "ボタンsozai#2.bmp" "ボタンAlarm.bmp" "文字盤Clock#1.bmp" "1#Alarm.wav"; do
+    cp "$defaults/$f" "$work/"
+  done
+  (cd "$work" && exec "$@" ./tickwell >"$work/log" 2>&1) &
+  pid=$!
+  for _ in $(seq 50); do
+    xdotool search --name "ポコリン" >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+  sleep 1
+}
+stop() {
+  kill -TERM $pid
+  wait $pid
+  echo "exit status $?"
+}
+
+# --- 1. The shaped button at its default place (left 360, top 120, 45 px).
+start env
+shot button
+# The root window is black where nothing is drawn.
+check "desktop shows outside the round button" $([ "$(pixel $work/button.png 361 121)" = "0,0,0" ]; echo $?)
+check "pedestal ring inside the circle" $([ "$(pixel $work/button.png 364 142)" != "0,0,0" ]; echo $?)
+centre=$(pixel $work/button.png 382 142)
+check "centre picture in the middle ($centre)" $([ "$centre" != "0,0,0" ]; echo $?)
+# The one-pixel crescent below and to the right is the dark window colour.
+check "shadow crescent at the lower right" $([ "$(pixel $work/button.png 405 142)" = "64,64,64" ]; echo $?)
+check "no crescent at the upper left" $([ "$(pixel $work/button.png 360 142)" != "64,64,64" ]; echo $?)
+stop
+check "exit writes the position" $(grep -q '^left=360' "$work/tickwell.ini"; echo $?)
+
+# --- 2. An alarm armed for 07:30 in a program started at 07:29:58.
+cat >"$work/tickwell.ini" <<'INI'
+[timer]
+onset=1
+hh=7
+mm=30
+INI
+# The fake time library is preloaded directly (the faketime wrapper would
+# stand between the signal and the program); it comes ahead of the sanitizer
+# runtime of test builds.
+libfaketime=$(ls /usr/lib/*/faketime/libfaketime.so.1 | head -n 1)
+start env ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD="$libfaketime" FAKETIME="@2026-12-15 07:29:58" FAKETIME_DONT_FAKE_MONOTONIC=1
+sleep 2.6
+# The centre swaps every 500 ms; screenshots take a while, so look several
+# times and expect both pictures.
+seen=""
+for i in 1 2 3 4 5 6; do
+  shot ring$i
+  seen="$seen $(pixel $work/ring$i.png 382 142)"
+  sleep 0.15
+done
+kinds=$(echo $seen | tr ' ' '\n' | sort -u | wc -l)
+check "the centre blinks ($seen)" $([ "$kinds" -ge 2 ]; echo $?)
+clock=$(pixel $work/ring1.png 512 200)
+check "the clock window opened in the middle ($clock)" $([ "$clock" != "0,0,0" ]; echo $?)
+# The balls: red and blue pixels inside the dial, where neither the frames
+# nor the hands have such colours.
+count() {  # count PICTURE FX-CONDITION
+  convert "$1" -crop 300x300+362+234 +repage -fx "($2)?1:0" -format "%[fx:int(mean*w*h+0.5)]" info:
+}
+reds=$(( $(count $work/ring1.png "r>0.7&&g<0.35&&b<0.35") + $(count $work/ring2.png "r>0.7&&g<0.35&&b<0.35") ))
+blues=$(( $(count $work/ring1.png "b>0.7&&r<0.35&&g<0.5") + $(count $work/ring2.png "b>0.7&&r<0.35&&g<0.5") ))
+echo "red ball pixels $reds, blue ball pixels $blues"
+check "red and blue balls on the face" $([ "$reds" -gt 200 ] && [ "$blues" -gt 200 ]; echo $?)
+# A press on the centre after the first two seconds stops the alarm.
+xdotool mousemove 382 142 mousedown 1
+sleep 0.4
+xdotool mouseup 1
+sleep 0.8
+shot stopped1
+sleep 0.5
+shot stopped2
+a=$(pixel $work/stopped1.png 382 142)
+b=$(pixel $work/stopped2.png 382 142)
+check "blinking ended ($a / $b)" $([ "$a" = "$b" ] && [ "$a" = "$centre" ]; echo $?)
+check "the clock closed at the release" $([ "$(pixel $work/stopped2.png 512 200)" = "0,0,0" ]; echo $?)
+stop
+check "the ring-once alarm is saved disarmed" $(awk '/^\[timer\]/{s=1;next} /^\[/{s=0} s&&/^onset=0/{f=1} END{exit !f}' "$work/tickwell.ini"; echo $?)
+if grep -i -E "error|sanitizer" "$work/log"; then failed=$((failed + 1)); fi
+[ "$failed" -eq 0 ] || cat "$work/log"
+
+echo "program: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
