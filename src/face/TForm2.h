@@ -25,7 +25,9 @@ struct SharedState;
 // The opening runs once the window system has exposed the newly shown
 // window: showEvent runs FormShow and arms the opening; the first expose of
 // the native window queues it, so it starts from the event loop right after
-// the window is on the screen. Ticks draw nothing until it has run.
+// the window is on the screen (a window system that never reports the window
+// exposed gets the opening after a short while all the same). Ticks draw
+// nothing until it has run.
 class TForm2 : public QWidget {
   Q_OBJECT
 
