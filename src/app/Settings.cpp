@@ -64,8 +64,8 @@ constexpr Key kPosOnfront  = Boolean("pos", "onfront", true, &ButtonPlacement::o
 constexpr Key kPosSize     = Integer("pos", "size", 45, &SharedState::button_size, 2, 1000);
 constexpr Key kTokeiSize   = Integer("tokei", "size", 200, &SharedState::tokei_size, 10, 2000);
 constexpr Key kTokeiHouhou = Integer("tokei", "houhou", 3, &SharedState::houhou,
-                                 std::numeric_limits<std::int16_t>::min(),
-                                 std::numeric_limits<std::int16_t>::max());
+                                     std::numeric_limits<std::int16_t>::min(),
+                                     std::numeric_limits<std::int16_t>::max());
 constexpr Key kColorHh     = Colour("color", "hh", "clFuchsia", &SharedState::color_hh);
 constexpr Key kColorMm     = Colour("color", "mm", "clAqua", &SharedState::color_mm);
 constexpr Key kColorSs     = Colour("color", "ss", "clOlive", &SharedState::color_ss);
@@ -102,7 +102,7 @@ constexpr std::int32_t kCountdownMinutesDefault = 1;
 const Key* const kSlotKeys[] = {&kOnset,    &kTime,  &kOne,   &kSound,
                                 &kWavepath, &kLimit, &kTimes, &kShowclock};
 
-// Slot 1 comes first: its section is plain "timer".
+// The start-up reads section "timer" (slot 1) first, then timer0, timer2 ... timer6.
 constexpr int kSlotReadOrder[] = {1, 0, 2, 3, 4, 5, 6};
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
@@ -203,18 +203,16 @@ QString SlotSection(int slot) {
 void LoadSettings(const QString& ini_path, const QString& exe_dir, SharedState& state,
                   ButtonPlacement& placement) {
   const IniFile ini(ini_path);
-  auto read = [&](const auto& keys, int slot) {
-    for (const Key* k : keys) ReadKey(ini, *k, {&state, &placement, slot}, exe_dir);
+  auto read = [&](std::initializer_list<const Key*> keys) {
+    for (const Key* k : keys) ReadKey(ini, *k, {&state, &placement, 0}, exe_dir);
   };
-  read(std::initializer_list<const Key*>{&kPosTop, &kPosLeft, &kPosOnfront}, 0);
-  for (int slot : kSlotReadOrder) read(kSlotKeys, slot);
-  read(std::initializer_list<const Key*>{&kTokeiSize,   &kTokeiHouhou, &kColorHh,    &kColorMm,
-                                         &kColorSs,     &kColorJiku,   &kColorBan,   &kColorWakuOut,
-                                         &kColorWakuIn, &kColorMemori, &kColorTmark, &kColorCdss,
-                                         &kColorCdmm,   &kColorCdhh,   &kColorCdbk,  &kColorCdsp,
-                                         &kDaiza,       &kButton,      &kAlarm,      &kPosSize,
-                                         &kFacepic,     &kFacepath},
-       0);
+  read({&kPosTop, &kPosLeft, &kPosOnfront});
+  for (int slot : kSlotReadOrder)
+    for (const Key* k : kSlotKeys) ReadKey(ini, *k, {&state, &placement, slot}, exe_dir);
+  read({&kTokeiSize, &kTokeiHouhou,  &kColorHh,     &kColorMm,     &kColorSs,    &kColorJiku,
+        &kColorBan,  &kColorWakuOut, &kColorWakuIn, &kColorMemori, &kColorTmark, &kColorCdss,
+        &kColorCdmm, &kColorCdhh,    &kColorCdbk,   &kColorCdsp,   &kDaiza,      &kButton,
+        &kAlarm,     &kPosSize,      &kFacepic,     &kFacepath});
 }
 
 void WriteShutdown(const QString& ini_path, const SharedState& state, std::int32_t top,

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -153,24 +154,22 @@ void IniFile::Parse(const QByteArray& bytes) {
   }
   const QString text = QString::fromUtf8(data);
   bool line_end_seen = false;
-  Section* current = &sections_.back();
 
   auto add_line = [&](QStringView raw) {
     const QStringView trimmed = TrimBlanks(raw);
     if (const auto name = HeaderName(trimmed)) {
-      sections_.append(Section{raw.toString(), {}, {}, -1});
-      current = &sections_.back();
+      sections_.append(Section{raw.toString(), {}, -1});
       const QString folded = Fold(*name);
       if (!section_index_.contains(folded)) section_index_.insert(folded, sections_.size() - 1);
       return;
     }
-    Line line{raw.toString(), {}};
+    Section& current = sections_.back();
     if (const auto key = KeyName(trimmed)) {
-      line.key = Fold(*key);
-      if (!current->keys.contains(line.key)) current->keys.insert(line.key, current->lines.size());
-      current->last_key = current->lines.size();
+      const std::pair<qsizetype, QString> id(sections_.size() - 1, Fold(*key));
+      if (!key_index_.contains(id)) key_index_.insert(id, current.lines.size());
+      current.last_key = current.lines.size();
     }
-    current->lines.append(std::move(line));
+    current.lines.append(raw.toString());
   };
 
   qsizetype start = 0;
@@ -193,10 +192,9 @@ void IniFile::Parse(const QByteArray& bytes) {
 std::optional<QString> IniFile::RawValue(const QString& section, const QString& key) const {
   const auto s = section_index_.constFind(Fold(section));
   if (s == section_index_.cend()) return std::nullopt;
-  const Section& sec = sections_[*s];
-  const auto k = sec.keys.constFind(Fold(key));
-  if (k == sec.keys.cend()) return std::nullopt;
-  const QString& line = sec.lines[*k].text;
+  const auto k = key_index_.constFind({*s, Fold(key)});
+  if (k == key_index_.cend()) return std::nullopt;
+  const QString& line = sections_[*s].lines[*k];
   const QStringView after = QStringView(line).sliced(line.indexOf(u'=') + 1);
   return Unquote(TrimBlanks(after)).toString();
 }
@@ -225,24 +223,24 @@ void IniFile::WriteString(const QString& section, const QString& key, const QStr
   const QString folded_section = Fold(section);
   auto s = section_index_.constFind(folded_section);
   if (s == section_index_.cend()) {
-    sections_.append(Section{u'[' + section + u']', {}, {}, -1});
+    sections_.append(Section{u'[' + section + u']', {}, -1});
     s = section_index_.insert(folded_section, sections_.size() - 1);
   }
   Section& sec = sections_[*s];
   const QString stored = StoredValue(value);
-  const QString folded_key = Fold(key);
-  if (const auto k = sec.keys.constFind(folded_key); k != sec.keys.cend()) {
-    Line& line = sec.lines[*k];
-    const QStringView trimmed = TrimBlanks(line.text);
-    line.text = TrimBlanks(trimmed.first(trimmed.indexOf(u'='))).toString() + u'=' + stored;
+  const std::pair<qsizetype, QString> id(*s, Fold(key));
+  if (const auto k = key_index_.constFind(id); k != key_index_.cend()) {
+    QString& line = sec.lines[*k];
+    const QStringView trimmed = TrimBlanks(line);
+    line = TrimBlanks(trimmed.first(trimmed.indexOf(u'='))).toString() + u'=' + stored;
     return;
   }
   // Right after the section's last key, so that blank lines and comments
   // that lead into the next section stay where they are. Only non-key lines
-  // follow that point, so no index in `keys` moves.
+  // follow that point, so no line index of the key index moves.
   const qsizetype at = sec.last_key + 1;
-  sec.lines.insert(at, Line{key + u'=' + stored, folded_key});
-  sec.keys.insert(folded_key, at);
+  sec.lines.insert(at, key + u'=' + stored);
+  key_index_.insert(id, at);
   sec.last_key = at;
 }
 
@@ -259,7 +257,7 @@ QString IniFile::Text() const {
   if (bom_) out += QChar(0xFEFF);
   for (const Section& sec : sections_) {
     if (!sec.header.isNull()) out += sec.header + line_end_;
-    for (const Line& line : sec.lines) out += line.text + line_end_;
+    for (const QString& line : sec.lines) out += line + line_end_;
   }
   return out;
 }

@@ -3,9 +3,11 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 // An integer in the settings file's forms: decimal with an optional sign, or
 // hexadecimal after "$", "x" or "0x" (either case of x), optionally negated
@@ -55,16 +57,13 @@ class IniFile {
   QString Text() const;
 
  private:
-  struct Line {
-    QString text;  // as in the file
-    QString key;   // case-folded key name; empty when the line is no key
-  };
   struct Section {
-    QString header;  // the "[name]" line as in the file; empty before the first one
-    QList<Line> lines;
-    QHash<QString, qsizetype> keys;  // case-folded name -> first line with it
-    qsizetype last_key = -1;         // index of the last key line
+    QString header;           // the "[name]" line as in the file; empty before the first one
+    QStringList lines;        // as in the file
+    qsizetype last_key = -1;  // index of the last key line
   };
+  // (section index, case-folded key name) -> the section's first line with it
+  using KeyIndex = QHash<std::pair<qsizetype, QString>, qsizetype>;
 
   void Parse(const QByteArray& bytes);
   std::optional<QString> RawValue(const QString& section, const QString& key) const;
@@ -75,4 +74,5 @@ class IniFile {
   QString line_end_ = QStringLiteral("\n");  // kept from the file read
   QList<Section> sections_;                  // [0] holds the lines before the first header
   QHash<QString, qsizetype> section_index_;  // case-folded name -> first section with it
+  KeyIndex key_index_;
 };
