@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
-#include <optional>
 #include <vector>
 
 // Geometry is worked out in "doubled" coordinates wherever ties matter: the
@@ -30,6 +29,17 @@ i64 FloorDiv(i64 a, i64 b) {
 }
 
 i64 CeilDiv(i64 a, i64 b) { return -FloorDiv(-a, b); }
+
+// std::floor and std::ceil are calls into the maths library on the baseline
+// instruction set; wide lines need one of each per row.
+i64 FloorToInt(double v) {
+  const i64 i = static_cast<i64>(v);
+  return i - (v < static_cast<double>(i) ? 1 : 0);
+}
+i64 CeilToInt(double v) {
+  const i64 i = static_cast<i64>(v);
+  return i + (v > static_cast<double>(i) ? 1 : 0);
+}
 
 // Columns l..r of one row; empty when l > r.
 struct Run {
@@ -65,11 +75,22 @@ class RunWriter {
     l = std::max<i64>(l, 0);
     r = std::min<i64>(r, width_ - 1);
     if (l > r) return;
-    auto* row = reinterpret_cast<quint32*>(bits_ + y * bytes_per_line_);
-    std::fill(row + l, row + r + 1, argb_);
+    quint32* p = reinterpret_cast<quint32*>(bits_ + y * bytes_per_line_) + l;
+    quint32* const end = p + (r - l + 1);
+    // Most runs of lines and rims are a few pixels long.
+    if (end - p <= 8) {
+      while (p != end) *p++ = argb_;
+    } else {
+      std::fill(p, end, argb_);
+    }
   }
   void Fill(i64 y, Run run) { Fill(y, run.l, run.r); }
-  void Plot(i64 x, i64 y) { Fill(y, x, x); }
+  void Plot(int x, int y) {
+    if (static_cast<unsigned>(x) < static_cast<unsigned>(width_) &&
+        static_cast<unsigned>(y) < static_cast<unsigned>(height_)) {
+      reinterpret_cast<quint32*>(bits_ + y * bytes_per_line_)[x] = argb_;
+    }
+  }
 
   int Width() const { return width_; }
   int Height() const { return height_; }
@@ -103,7 +124,7 @@ struct Oval {
     // |dx| * h <= w * sqrt(h^2 - dy^2) for dx = 2i + 1 - cx2.
     const i128 limit = i128{w} * w * room;
     const i128 hh = i128{h} * h;
-    i64 m = static_cast<i64>(std::floor(static_cast<double>(w) * std::sqrt(double(room)) / h));
+    i64 m = static_cast<i64>(static_cast<double>(w) * std::sqrt(double(room)) / h);  // >= 0
     while (i128{m + 1} * (m + 1) * hh <= limit) ++m;
     while (m >= 0 && i128{m} * m * hh > limit) --m;
     if (m < 0) return {};
@@ -295,55 +316,73 @@ void ThinLine(RunWriter& out, int x0, int y0, int x1, int y1, bool with_end) {
   if (with_end) out.Plot(x1, y1);
 }
 
-// Solutions x of lo <= k * x + m <= hi; NaN-free because k == 0 is handled.
-std::optional<std::pair<double, double>> LinearRange(double k, double m, double lo, double hi) {
-  if (k == 0) {
-    if (m < lo || m > hi) return std::nullopt;
-    return std::make_pair(-1e18, 1e18);
-  }
-  const double a = (lo - m) / k;
-  const double b = (hi - m) / k;
-  return std::make_pair(std::min(a, b), std::max(a, b));
-}
-
 // Every pixel whose centre lies within `radius` of the segment a-b: a wide
-// line with round ends.
+// line with round ends. Row by row, the segment's band and its two end discs
+// each cover one run, and since their union is convex it is one run too.
 void ThickLine(RunWriter& out, QPointF a, QPointF b, double radius) {
-  const double top = std::min(a.y(), b.y()) - radius;
-  const double bottom = std::max(a.y(), b.y()) + radius;
-  const i64 first = std::max<i64>(static_cast<i64>(std::floor(top)) - 1, 0);
-  const i64 last = std::min<i64>(static_cast<i64>(std::ceil(bottom)) + 1, out.Height() - 1);
-  const double dx = b.x() - a.x();
-  const double dy = b.y() - a.y();
+  // Drawn from top to bottom; the shape is the same either way.
+  if (b.y() < a.y()) std::swap(a, b);
+  const double ax = a.x(), ay = a.y(), bx = b.x(), by = b.y();
+  const double dx = bx - ax, dy = by - ay;
   const double length2 = dx * dx + dy * dy;
+  const double radius2 = radius * radius;
+  const i64 first = std::max<i64>(FloorToInt(ay - radius) - 1, 0);
+  const i64 last = std::min<i64>(CeilToInt(by + radius) + 1, out.Height() - 1);
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+
+  // The band, for a row at height yc: the points whose projection falls on
+  // the segment lie between two lines perpendicular to it, those within
+  // reach of its axis between two lines parallel to it. Both bounds move
+  // linearly with yc; a horizontal segment bounds only the rows.
+  const bool band = length2 > 0;
+  const bool flat = dy == 0;
   const double reach = radius * std::sqrt(length2);
+  const double along_step = dx != 0 ? -dy / dx : 0;  // x of the perpendiculars per row
+  const double along_span = dx != 0 ? length2 / dx : 0;
+  const double across_step = flat ? 0 : dx / dy;  // x of the axis per row
+  const double across_half = flat ? 0 : reach / std::abs(dy);
+
   for (i64 y = first; y <= last; ++y) {
     const double yc = y + 0.5;
-    double l = std::numeric_limits<double>::infinity();
-    double r = -l;
-    for (const QPointF& end : {a, b}) {
-      const double off = yc - end.y();
-      const double room = radius * radius - off * off;
-      if (room < 0) continue;
-      const double s = std::sqrt(room);
-      l = std::min(l, end.x() - s);
-      r = std::max(r, end.x() + s);
-    }
-    if (length2 > 0) {
-      // Along the segment: 0 <= (p - a) . d <= |d|^2; across: |(p - a) x d| <= radius * |d|.
-      const auto along = LinearRange(dx, (yc - a.y()) * dy - a.x() * dx, 0, length2);
-      const auto across = LinearRange(-dy, dx * (yc - a.y()) + dy * a.x(), -reach, reach);
-      if (along && across) {
-        const double bl = std::max(along->first, across->first);
-        const double br = std::min(along->second, across->second);
-        if (bl <= br) {
-          l = std::min(l, bl);
-          r = std::max(r, br);
-        }
+    const double oy = yc - ay;
+    double l = kInf;
+    double r = -kInf;
+    if (band) {
+      double bl = -kInf;
+      double br = kInf;
+      if (dx != 0) {
+        const double x0 = ax + oy * along_step;
+        const double x1 = x0 + along_span;
+        bl = std::min(x0, x1);
+        br = std::max(x0, x1);
+      } else if (oy < 0 || oy > dy) {
+        br = -kInf;
       }
+      if (!flat) {
+        const double xc = ax + oy * across_step;
+        bl = std::max(bl, xc - across_half);
+        br = std::min(br, xc + across_half);
+      } else if (std::abs(oy) > radius) {
+        br = -kInf;
+      }
+      l = bl;
+      r = br;
+    }
+    // The round ends matter only within a radius of either end's row.
+    if (oy * oy <= radius2) {
+      const double s = std::sqrt(radius2 - oy * oy);
+      l = std::min(l, ax - s);
+      r = std::max(r, ax + s);
+    }
+    const double ob = yc - by;
+    if (ob * ob <= radius2) {
+      const double s = std::sqrt(radius2 - ob * ob);
+      l = std::min(l, bx - s);
+      r = std::max(r, bx + s);
     }
     if (l > r) continue;
-    out.Fill(y, static_cast<i64>(std::ceil(l - 0.5)), static_cast<i64>(std::floor(r - 0.5)));
+    // Far off the picture the runs are clipped anyway; keep the conversion in range.
+    out.Fill(y, CeilToInt(std::max(l, -1e9) - 0.5), FloorToInt(std::min(r, 1e9) - 0.5));
   }
 }
 
@@ -416,8 +455,41 @@ void FillPolygon(RunWriter& out, std::span<const QPoint> points) {
     }
     std::sort(xs.begin(), xs.end());
     for (std::size_t k = 0; k + 1 < xs.size(); k += 2) {
-      out.Fill(y, static_cast<i64>(std::ceil(xs[k])), static_cast<i64>(std::floor(xs[k + 1])));
+      out.Fill(y, CeilToInt(xs[k]), FloorToInt(xs[k + 1]));
     }
+  }
+}
+
+// Stretches a picture into the box (x1, y1)-(x2, y2): every pixel takes the
+// picture's pixel under its centre, no smoothing. `combine(dst, src)` puts
+// one picture pixel (RGB32, alpha 0xFF) onto one canvas pixel.
+template <typename Combine>
+void Stretch(QImage& image, int x1, int y1, int x2, int y2, const QImage& picture,
+             Combine combine) {
+  const int left = std::min(x1, x2);
+  const int top = std::min(y1, y2);
+  const i64 w = std::abs(i64{x2} - x1);
+  const i64 h = std::abs(i64{y2} - y1);
+  if (image.isNull() || picture.isNull() || w == 0 || h == 0) return;
+  const int from_x = static_cast<int>(std::max<i64>(left, 0));
+  const int to_x = static_cast<int>(std::min<i64>(left + w, image.width()));
+  const int from_y = static_cast<int>(std::max<i64>(top, 0));
+  const int to_y = static_cast<int>(std::min<i64>(top + h, image.height()));
+  if (from_x >= to_x || from_y >= to_y) return;
+  const QImage source = picture.convertToFormat(QImage::Format_RGB32);
+  const i64 sw = source.width();
+  const i64 sh = source.height();
+  std::vector<int> column(to_x - from_x);
+  for (int x = from_x; x < to_x; ++x) {
+    column[x - from_x] = static_cast<int>((2 * (x - i64{left}) + 1) * sw / (2 * w));
+  }
+  uchar* bits = image.bits();
+  const qsizetype bpl = image.bytesPerLine();
+  for (int y = from_y; y < to_y; ++y) {
+    const i64 sy = (2 * (y - i64{top}) + 1) * sh / (2 * h);
+    const auto* src = reinterpret_cast<const quint32*>(source.constScanLine(static_cast<int>(sy)));
+    auto* dst = reinterpret_cast<quint32*>(bits + y * bpl) + from_x;
+    for (std::size_t i = 0; i < column.size(); ++i) combine(dst[i], src[column[i]]);
   }
 }
 
@@ -487,7 +559,6 @@ QPainter& Canvas::Painter() {
     painter_ = new QPainter(&image_);
     painter_->setRenderHint(QPainter::Antialiasing, false);
     painter_->setRenderHint(QPainter::TextAntialiasing, false);
-    painter_->setRenderHint(QPainter::SmoothPixmapTransform, false);
   }
   return *painter_;
 }
@@ -595,7 +666,6 @@ void Canvas::FillRect(int x1, int y1, int x2, int y2) {
 void Canvas::TextOut(int x, int y, const QString& text) {
   if (image_.isNull() || text.isEmpty()) return;
   QPainter& p = Painter();
-  p.setCompositionMode(QPainter::CompositionMode_SourceOver);
   p.setFont(font_);
   p.setPen(ToQColor(text_color_));
   p.drawText(QPoint(x, y + QFontMetrics(font_).ascent()), text);
@@ -607,33 +677,14 @@ QSize Canvas::TextExtent(const QString& text) {
 }
 
 void Canvas::StretchDraw(int x1, int y1, int x2, int y2, const QImage& picture) {
-  if (image_.isNull() || picture.isNull() || x1 == x2 || y1 == y2) return;
-  QPainter& p = Painter();
   // A plain copy, as a bitmap is blitted.
-  p.setCompositionMode(QPainter::CompositionMode_Source);
-  p.drawImage(QRect(std::min(x1, x2), std::min(y1, y2), std::abs(x2 - x1), std::abs(y2 - y1)),
-              picture);
-  p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  Stretch(image_, x1, y1, x2, y2, picture, [](quint32& dst, quint32 src) { dst = src; });
 }
 
 void Canvas::StretchDrawAnd(int x1, int y1, int x2, int y2, const QImage& picture) {
-  const int left = std::min(x1, x2);
-  const int top = std::min(y1, y2);
-  const int w = std::abs(x2 - x1);
-  const int h = std::abs(y2 - y1);
-  if (image_.isNull() || picture.isNull() || w == 0 || h == 0) return;
-  const QImage scaled = picture.scaled(w, h, Qt::IgnoreAspectRatio, Qt::FastTransformation)
-                            .convertToFormat(QImage::Format_RGB32);
-  const int from_x = std::max(left, 0);
-  const int to_x = std::min(left + w, Width());
-  uchar* bits = image_.bits();
-  const qsizetype bpl = image_.bytesPerLine();
-  for (int y = std::max(top, 0); y < std::min(top + h, Height()); ++y) {
-    auto* dst = reinterpret_cast<quint32*>(bits + y * bpl);
-    const auto* src = reinterpret_cast<const quint32*>(scaled.constScanLine(y - top));
-    // The alpha byte stays as it is; only the colour components are combined.
-    for (int x = from_x; x < to_x; ++x) dst[x] &= src[x - left] | 0xFF000000u;
-  }
+  // The alpha byte stays as it is; only the colour components are combined.
+  Stretch(image_, x1, y1, x2, y2, picture,
+          [](quint32& dst, quint32 src) { dst &= src | 0xFF000000u; });
 }
 
 void Canvas::DrawMasked(int x, int y, const QImage& picture) {

@@ -21,10 +21,10 @@
 // converts.
 //
 // A pixel is filled when its centre lies inside a shape, so the picture is
-// the same on every machine. Shapes are written straight into the picture's
-// 32-bit rows; text and stretched pictures go through a QPainter that is
-// opened once and kept for the canvas's life. Pictures of other formats are
-// converted to a 32-bit format when the canvas is made.
+// the same on every machine. Shapes and pictures are written straight into
+// the picture's 32-bit rows; text goes through a QPainter that is opened on
+// the first text and kept for the canvas's life. Pictures of other formats
+// are converted to a 32-bit format when the canvas is made.
 class Canvas {
  public:
   explicit Canvas(QImage& image);

@@ -618,6 +618,21 @@ TEST(CanvasPicture, StretchDrawFillsTheBoxExactly) {
   }
 }
 
+TEST(CanvasPicture, EveryPixelTakesThePicturePixelUnderItsCentre) {
+  QImage stripes(3, 1, QImage::Format_RGB32);
+  stripes.setPixel(0, 0, qRgb(255, 0, 0));
+  stripes.setPixel(1, 0, qRgb(0, 255, 0));
+  stripes.setPixel(2, 0, qRgb(0, 0, 255));
+  QImage image = Paper(12, 3);
+  Canvas canvas(image);
+  canvas.StretchDraw(11, 3, 1, 0, stripes);  // corners in the other order: the same box
+  const TColor want[12] = {kPaper, clRed,  clRed,  clRed,  clLime, clLime,
+                           clLime, clLime, clBlue, clBlue, clBlue, kPaper};
+  for (int y = 0; y < 3; ++y) {
+    for (int x = 0; x < 12; ++x) EXPECT_EQ(canvas.Pixel(x, y), want[x]) << x << "," << y;
+  }
+}
+
 TEST(CanvasPicture, StretchDrawAndCombinesComponentsBitwise) {
   QImage image = Paper(30, 10);
   {
