@@ -50,7 +50,7 @@ bool MouseHandlers::Dispatch(QMouseEvent* e) {
   }
 }
 
-TPanel::TPanel(QWidget* parent, TColor color) : QWidget(parent), color_(color) {
+TPanel::TPanel(QWidget* parent, TColor color) : TMouseControl(parent), color_(color) {
   setAutoFillBackground(true);
   SetColor(color);
 }
@@ -62,17 +62,7 @@ void TPanel::SetColor(TColor color) {
   setPalette(pal);
 }
 
-void TPanel::mousePressEvent(QMouseEvent* e) {
-  if (!mouse.Dispatch(e)) QWidget::mousePressEvent(e);
-}
-void TPanel::mouseReleaseEvent(QMouseEvent* e) {
-  if (!mouse.Dispatch(e)) QWidget::mouseReleaseEvent(e);
-}
-void TPanel::mouseMoveEvent(QMouseEvent* e) {
-  if (!mouse.Dispatch(e)) QWidget::mouseMoveEvent(e);
-}
-
-TImage::TImage(QWidget* parent) : QWidget(parent) { setMouseTracking(true); }
+TImage::TImage(QWidget* parent) : TMouseControl(parent) { setMouseTracking(true); }
 
 void TImage::SetPicture(const QImage& picture) {
   picture_ = picture;
@@ -92,13 +82,13 @@ void TImage::paintEvent(QPaintEvent*) {
   p.drawImage(rect(), picture_);
 }
 
-void TImage::mousePressEvent(QMouseEvent* e) {
+void TMouseControl::mousePressEvent(QMouseEvent* e) {
   if (!mouse.Dispatch(e)) QWidget::mousePressEvent(e);
 }
-void TImage::mouseReleaseEvent(QMouseEvent* e) {
+void TMouseControl::mouseReleaseEvent(QMouseEvent* e) {
   if (!mouse.Dispatch(e)) QWidget::mouseReleaseEvent(e);
 }
-void TImage::mouseMoveEvent(QMouseEvent* e) {
+void TMouseControl::mouseMoveEvent(QMouseEvent* e) {
   if (!mouse.Dispatch(e)) QWidget::mouseMoveEvent(e);
 }
 

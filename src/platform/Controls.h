@@ -36,19 +36,25 @@ struct MouseHandlers {
   bool Dispatch(QMouseEvent* e);
 };
 
-// A plain panel without bevel: its background colour and its children.
-class TPanel : public QWidget {
+// A control whose mouse events go to the handlers it carries; an event with
+// no handler goes on to the parent.
+class TMouseControl : public QWidget {
  public:
-  TPanel(QWidget* parent, TColor color);
-  void SetColor(TColor color);
-  TColor Color() const { return color_; }
-
+  explicit TMouseControl(QWidget* parent) : QWidget(parent) {}
   MouseHandlers mouse;
 
  protected:
   void mousePressEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
+};
+
+// A plain panel without bevel: its background colour and its children.
+class TPanel : public TMouseControl {
+ public:
+  TPanel(QWidget* parent, TColor color);
+  void SetColor(TColor color);
+  TColor Color() const { return color_; }
 
  private:
   TColor color_;
@@ -56,7 +62,7 @@ class TPanel : public QWidget {
 
 // A picture control that stretches its picture over its whole size; with no
 // picture it shows its parent.
-class TImage : public QWidget {
+class TImage : public TMouseControl {
  public:
   explicit TImage(QWidget* parent);
 
@@ -66,13 +72,8 @@ class TImage : public QWidget {
   // Loads a picture file; false (picture unchanged) when it cannot be read.
   bool LoadFromFile(const QString& path);
 
-  MouseHandlers mouse;
-
  protected:
   void paintEvent(QPaintEvent* e) override;
-  void mousePressEvent(QMouseEvent* e) override;
-  void mouseReleaseEvent(QMouseEvent* e) override;
-  void mouseMoveEvent(QMouseEvent* e) override;
 
  private:
   QImage picture_;
