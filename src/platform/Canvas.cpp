@@ -41,6 +41,11 @@ i64 CeilToInt(double v) {
   return i + (v > static_cast<double>(i) ? 1 : 0);
 }
 
+// Coordinates far beyond any picture are pulled in to this distance, which
+// keeps every product below exact in 64 (and 128) bits.
+constexpr int kCoordinateLimit = 1 << 24;
+int Clamped(int v) { return std::clamp(v, -kCoordinateLimit, kCoordinateLimit); }
+
 // Columns l..r of one row; empty when l > r.
 struct Run {
   i64 l = 1;
@@ -111,7 +116,8 @@ struct Oval {
   i64 h;
 
   static Oval FromBox(int x1, int y1, int x2, int y2) {
-    return {i64{x1} + x2, i64{y1} + y2, std::abs(i64{x2} - x1), std::abs(i64{y2} - y1)};
+    const i64 l = Clamped(x1), t = Clamped(y1), r = Clamped(x2), b = Clamped(y2);
+    return {l + r, t + b, std::abs(r - l), std::abs(b - t)};
   }
   Oval Grown(i64 by) const { return {cx2, cy2, w + by, h + by}; }
 
@@ -212,7 +218,7 @@ class Wedge {
   Wedge() = default;
 
   Ray Direction(QPoint p) const {
-    const Ray r{2 * i64{p.x()} - cx2_, cy2_ - 2 * i64{p.y()}};
+    const Ray r{2 * Clamped(p.x()) - cx2_, cy2_ - 2 * Clamped(p.y())};
     // A point on the centre gives no direction; take the one to 3 o'clock.
     if (r.ux == 0 && r.uy == 0) return {1, 0};
     return r;
@@ -292,28 +298,64 @@ void OutlineOval(RunWriter& out, const Oval& oval, int pen_width, const Wedge& w
   }
 }
 
-// A one-pixel line from (x0, y0) to (x1, y1), with or without its end pixel.
+// A one-pixel line from (x0, y0) to (x1, y1), with or without its end pixel:
+// one pixel per step along the longer axis, the other coordinate rounded to
+// the nearest pixel (halves away from the start). Only the steps that fall
+// inside the picture are walked, however long the line.
 void ThinLine(RunWriter& out, int x0, int y0, int x1, int y1, bool with_end) {
-  const int dx = std::abs(x1 - x0);
-  const int dy = -std::abs(y1 - y0);
-  const int sx = x0 < x1 ? 1 : -1;
-  const int sy = y0 < y1 ? 1 : -1;
-  int err = dx + dy;
-  int x = x0;
-  int y = y0;
-  while (x != x1 || y != y1) {
-    out.Plot(x, y);
-    const int e2 = 2 * err;
-    if (e2 >= dy) {
-      err += dy;
-      x += sx;
+  const bool x_major = std::abs(i64{x1} - x0) >= std::abs(i64{y1} - y0);
+  // Major and minor axes: start, direction, length, and the picture's extent.
+  const i64 m0 = x_major ? x0 : y0, n0 = x_major ? y0 : x0;
+  const i64 dm = std::abs(x_major ? i64{x1} - x0 : i64{y1} - y0);
+  const i64 dn = std::abs(x_major ? i64{y1} - y0 : i64{x1} - x0);
+  const i64 sm = (x_major ? x1 >= x0 : y1 >= y0) ? 1 : -1;
+  const i64 sn = (x_major ? y1 >= y0 : x1 >= x0) ? 1 : -1;
+  const i64 m_size = x_major ? out.Width() : out.Height();
+  const i64 n_size = x_major ? out.Height() : out.Width();
+  auto plot = [&](i64 m, i64 n) {
+    if (x_major) {
+      out.Plot(static_cast<int>(m), static_cast<int>(n));
+    } else {
+      out.Plot(static_cast<int>(n), static_cast<int>(m));
     }
-    if (e2 <= dx) {
-      err += dx;
-      y += sy;
+  };
+  if (dm == 0) {
+    if (with_end) plot(m0, n0);
+    return;
+  }
+  // Step k lands on major m0 + sm * k and minor n0 + sn * q(k), with
+  // q(k) = floor((2 * k * dn + dm) / (2 * dm)).
+  i64 first = 0;
+  i64 last = with_end ? dm : dm - 1;
+  if (sm > 0) {
+    first = std::max(first, -m0);
+    last = std::min(last, m_size - 1 - m0);
+  } else {
+    first = std::max(first, m0 - (m_size - 1));
+    last = std::min(last, m0);
+  }
+  // The picture's rows (or columns) as bounds lo <= q(k) <= hi.
+  const i64 lo = sn > 0 ? -n0 : n0 - (n_size - 1);
+  const i64 hi = sn > 0 ? n_size - 1 - n0 : n0;
+  if (dn == 0) {
+    if (lo > 0 || hi < 0) return;
+  } else {
+    first = std::max(first, CeilDiv(2 * dm * lo - dm, 2 * dn));
+    last = std::min(last, FloorDiv(2 * dm * (hi + 1) - dm - 1, 2 * dn));
+  }
+  if (first > last) return;
+  const i64 twice_dm = 2 * dm;
+  const i64 start = 2 * first * dn + dm;
+  i64 q = start / twice_dm;
+  i64 rest = start % twice_dm;
+  for (i64 k = first; k <= last; ++k) {
+    plot(m0 + sm * k, n0 + sn * q);
+    rest += 2 * dn;
+    if (rest >= twice_dm) {
+      rest -= twice_dm;
+      ++q;
     }
   }
-  if (with_end) out.Plot(x1, y1);
 }
 
 // Every pixel whose centre lies within `radius` of the segment a-b: a wide
@@ -395,6 +437,8 @@ QPointF StrokePoint(QPoint p, int pen_width) {
 }
 
 void PenLine(RunWriter& out, QPoint from, QPoint to, int pen_width, bool with_end) {
+  from = QPoint(Clamped(from.x()), Clamped(from.y()));
+  to = QPoint(Clamped(to.x()), Clamped(to.y()));
   if (pen_width <= 1) {
     ThinLine(out, from.x(), from.y(), to.x(), to.y(), with_end);
   } else {
@@ -451,7 +495,7 @@ void FillPolygon(RunWriter& out, std::span<const QPoint> points) {
       if (p.y() == q.y()) continue;
       const bool crosses = (p.y() <= y && y < q.y()) || (q.y() <= y && y < p.y());
       if (!crosses) continue;
-      xs.push_back(p.x() + double(i64{y} - p.y()) * (q.x() - p.x()) / (q.y() - p.y()));
+      xs.push_back(p.x() + (double(y) - p.y()) * (double(q.x()) - p.x()) / (double(q.y()) - p.y()));
     }
     std::sort(xs.begin(), xs.end());
     for (std::size_t k = 0; k + 1 < xs.size(); k += 2) {

@@ -208,6 +208,29 @@ TEST(CanvasEllipse, DrawsOnlyInsideThePicture) {
   EXPECT_TRUE(Is(image, 0, 0, clRed));
 }
 
+TEST(CanvasEllipse, CoordinatesFarOutsideThePictureAreHarmless) {
+  constexpr int kMax = std::numeric_limits<int>::max();
+  constexpr int kMin = std::numeric_limits<int>::min();
+  QImage image = Paper(40, 40);
+  Canvas canvas(image);
+  canvas.SetBrush(clRed);
+  for (int width : {1, 5}) {
+    canvas.SetPen(clBlack, width);
+    canvas.Ellipse(kMin, kMin, kMax, kMax);
+    canvas.Pie(kMin, 0, kMax, 40, kMax, kMin, kMin, kMax);
+    canvas.Arc(-kMax, -5, kMax, 45, 0, kMax, kMin, 0);
+    canvas.MoveTo(kMin, kMin);
+    canvas.LineTo(kMax, kMax);
+    const std::vector<QPoint> far = {{kMin, 0}, {kMax, 20}, {0, kMax}};
+    canvas.Polygon(far);
+  }
+  // A huge disc centred on the picture covers all of it.
+  canvas.SetPen(clNavy, 1);
+  canvas.SetBrush(clNavy);
+  canvas.Ellipse(-kMax / 2, -kMax / 2, kMax / 2, kMax / 2);
+  EXPECT_EQ(Count(image, [&](int x, int y) { return Is(image, x, y, clNavy); }), 40 * 40);
+}
+
 // The quarter a probe pixel lies in around the centre (50, 50) of the box
 // (0, 0, 100, 100), well away from the two axes.
 struct Probe {
@@ -390,6 +413,34 @@ TEST(CanvasLine, LineToLeavesOutItsEndPixelAndMovesThePen) {
     // The next line starts where this one ended, and paints that pixel.
     canvas.LineTo(c.x0, c.y0);
     EXPECT_TRUE(Is(image, c.x1, c.y1, clBlack));
+  }
+}
+
+TEST(CanvasLine, LinesFromOutsideThePictureHitTheSamePixelsAsWhole) {
+  constexpr struct {
+    int x0, y0, x1, y1;
+  } kCases[] = {{-50, -20, 150, 60}, {150, 60, -50, -20}, {-7, 90, 33, -45},
+                {120, -3, -30, 37},  {10, -100, 13, 200}, {-100, 39, 200, 0}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.x0 << "," << c.y0 << " -> " << c.x1 << "," << c.y1);
+    // The same line on a picture big enough to hold all of it, shifted.
+    constexpr int kShift = 200;
+    QImage whole = Paper(500, 500);
+    {
+      Canvas canvas(whole);
+      canvas.SetPen(clBlack, 1);
+      canvas.MoveTo(c.x0 + kShift, c.y0 + kShift);
+      canvas.LineTo(c.x1 + kShift, c.y1 + kShift);
+    }
+    QImage part = Paper(100, 40);
+    {
+      Canvas canvas(part);
+      canvas.SetPen(clBlack, 1);
+      canvas.MoveTo(c.x0, c.y0);
+      canvas.LineTo(c.x1, c.y1);
+    }
+    EXPECT_EQ(part, whole.copy(kShift, kShift, 100, 40));
+    EXPECT_GT(Count(part, [&](int x, int y) { return Is(part, x, y, clBlack); }), 0);
   }
 }
 
