@@ -1,6 +1,8 @@
 #include "face/TForm2.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHideEvent>
 #include <QPainter>
 #include <QResizeEvent>
@@ -8,7 +10,9 @@
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 
 #include "app/SharedState.h"
 #include "face/ClockFace.h"
@@ -25,6 +29,8 @@ namespace {
 constexpr int kTickMs = 200;
 constexpr int kSpriteTickMs = 100;
 constexpr int kStartRadius = 10;  // the disc a showing starts from
+// The opening on a real display: about eight screen refreshes of growth.
+constexpr int kOpeningMsOnScreen = 120;
 // The countdown preview counts down from this many seconds.
 constexpr int kPreviewSeconds = 3 * 3600 + 45 * 60 + 50;
 // Where a window system never reports the window as exposed (it can stay
@@ -40,6 +46,7 @@ TForm2::TForm2(SharedState& state, Clock& clock, Random& random, QWidget* parent
       clock_(clock),
       random_(random) {
   Form2 = this;
+  if (QGuiApplication::platformName() == QLatin1String("xcb")) opening_ms = kOpeningMsOnScreen;
   // The clock shows while the button is held; it must never take the focus
   // from the window the user was working in.
   setAttribute(Qt::WA_ShowWithoutActivating);
@@ -149,7 +156,22 @@ void TForm2::Opening() {
   // A clock smaller than 50 pixels would get a step of 0 and never open.
   const int step = std::max(1, a / 50);
   opening_radii.clear();
-  for (int r = kStartRadius + step; r < a; r += step) OpeningStep(r);
+  const int discs = (std::max(a - kStartRadius - 1, 0)) / step + 1;
+  QElapsedTimer elapsed;
+  elapsed.start();
+  int done = 0;
+  // The discs follow each other without handling any message; they are only
+  // spread over opening_ms so that the screen shows the disc growing.
+  auto pace = [&] {
+    ++done;
+    const qint64 due = static_cast<qint64>(opening_ms) * done / discs;
+    const qint64 wait = due - elapsed.elapsed();
+    if (wait > 0) std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+  };
+  for (int r = kStartRadius + step; r < a; r += step) {
+    OpeningStep(r);
+    pace();
+  }
   OpeningStep(a);
 }
 

@@ -69,6 +69,11 @@ class TForm2 : public QWidget {
   FaceGeometry face_geometry;      // of the current size
   std::vector<int> opening_radii;  // disc radii of the last opening, full disc last
   std::function<void(int radius)> on_opening_step;  // after each disc of the opening
+  // How long the discs of the opening take, in milliseconds. On a real
+  // display the window system takes a disc in well under a millisecond, so
+  // unpaced the whole opening would fall within one screen refresh and
+  // nobody would see the iris; 0 (headless) steps without waiting.
+  int opening_ms = 0;
 
  protected:
   void showEvent(QShowEvent* event) override;
