@@ -1,4 +1,5 @@
 #include <QImage>
+#include <QSystemTrayIcon>
 
 #include "AppFixture.h"
 
@@ -273,10 +274,11 @@ TEST_F(DispatchTest, TrayPressBringsTheButtonForwardAndStopsOnlyAfterTheGuard) {
   form1->TrayIcon1MouseDown(TMouseButton::mbLeft, ssLeft, 0, 0);
   EXPECT_TRUE(form1->ringing);
   EXPECT_EQ(desktop.foreground, static_cast<WindowHandle>(form1->winId()));
-  // A double click: the first press stops, the second only brings it forward.
+  // A double click (a click, then the double click itself): the first press
+  // stops, the second only brings the button forward.
   SetTime(7, 30, 6);
-  form1->TrayIcon1MouseDown(TMouseButton::mbLeft, ssLeft, 0, 0);
-  form1->TrayIcon1MouseDown(TMouseButton::mbLeft, ssLeft, 0, 0);
+  emit form1->TrayIcon1->activated(QSystemTrayIcon::Trigger);
+  emit form1->TrayIcon1->activated(QSystemTrayIcon::DoubleClick);
   EXPECT_FALSE(form1->ringing);
   EXPECT_EQ(player->stops, 1);
   EXPECT_EQ(desktop.set_calls, 3);

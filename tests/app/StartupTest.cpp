@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFile>
+#include <QSystemTrayIcon>
 
 #include "AppFixture.h"
 #include "app/Settings.h"
@@ -24,6 +25,11 @@ TEST_F(StartupTest, NoSettingsFileGivesTheDefaultButton) {
   EXPECT_FALSE(f.State().alarm_shown);
   EXPECT_EQ(f.windowTitle(), QStringLiteral("ポコリン"));
   EXPECT_TRUE(f.windowFlags().testFlag(Qt::Tool)) << "no taskbar entry";
+  ASSERT_NE(f.TrayIcon1, nullptr);
+  EXPECT_EQ(f.TrayIcon1->toolTip(), QStringLiteral("ポコリン"));
+  EXPECT_FALSE(f.TrayIcon1->icon().isNull());
+  EXPECT_EQ(f.TrayIcon1->contextMenu(), f.PopupMenu1);
+  EXPECT_EQ(f.Timer1->interval(), 500);
 }
 
 TEST_F(StartupTest, MissingDialPictureIsReportedWhateverTheDialKind) {
