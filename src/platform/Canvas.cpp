@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cwchar>
 #include <limits>
 #include <vector>
 
@@ -64,6 +65,8 @@ struct Runs {
   }
 };
 
+static_assert(sizeof(wchar_t) == sizeof(quint32), "runs are filled as wide characters");
+
 // Writes runs of one opaque colour into the picture's 32-bit rows, clipped to
 // the picture.
 class RunWriter {
@@ -86,7 +89,9 @@ class RunWriter {
     if (end - p <= 8) {
       while (p != end) *p++ = argb_;
     } else {
-      std::fill(p, end, argb_);
+      // The C library's wide-character fill is tuned to the processor it
+      // runs on; long runs (discs, the background) go through it.
+      std::wmemset(reinterpret_cast<wchar_t*>(p), static_cast<wchar_t>(argb_), end - p);
     }
   }
   void Fill(i64 y, Run run) { Fill(y, run.l, run.r); }
@@ -125,16 +130,25 @@ struct Oval {
   Run Row(i64 y) const {
     if (w <= 0 || h <= 0) return {};
     const i64 dy = 2 * y + 1 - cy2;
-    const i64 room = h * h - dy * dy;
-    if (room < 0) return {};
-    // |dx| * h <= w * sqrt(h^2 - dy^2) for dx = 2i + 1 - cx2.
-    const i128 limit = i128{w} * w * room;
-    const i128 hh = i128{h} * h;
-    i64 m = static_cast<i64>(static_cast<double>(w) * std::sqrt(double(room)) / h);  // >= 0
-    while (i128{m + 1} * (m + 1) * hh <= limit) ++m;
-    while (m >= 0 && i128{m} * m * hh > limit) --m;
+    if (dy > h || dy < -h) return {};
+    // Ellipses up to this size are checked in 64 bits, larger ones in 128.
+    constexpr i64 kSmall = i64{1} << 14;
+    const i64 m = w <= kSmall && h <= kSmall ? HalfWidth<i64>(h * h - dy * dy)
+                                             : HalfWidth<i128>(h * h - dy * dy);
     if (m < 0) return {};
     return {CeilDiv(cx2 - 1 - m, 2), FloorDiv(cx2 - 1 + m, 2)};
+  }
+
+  // The largest |dx| (doubled, from the centre) with dx^2 * h^2 <= w^2 * room,
+  // where room = h^2 - dy^2: estimated in floating point, then made exact.
+  template <typename Int>
+  i64 HalfWidth(i64 room) const {
+    const Int limit = Int{w} * w * room;
+    const Int hh = Int{h} * h;
+    i64 m = static_cast<i64>(static_cast<double>(w) * std::sqrt(double(room)) / h);  // >= 0
+    while (Int{m + 1} * (m + 1) * hh <= limit) ++m;
+    while (m >= 0 && Int{m} * m * hh > limit) --m;
+    return m;
   }
 
   i64 TopRow() const { return FloorDiv(cy2 - h, 2) - 1; }
@@ -170,7 +184,7 @@ class Wedge {
 
   Wedge(const Oval& oval, QPoint start, QPoint end)
       : cx2_(oval.cx2), cy2_(oval.cy2), from_(Direction(start)), to_(Direction(end)) {
-    const i64 cross = from_.ux * to_.uy - from_.uy * to_.ux;
+    const i64 cross = Cross(from_, to_);
     const i64 dot = from_.ux * to_.ux + from_.uy * to_.uy;
     whole_ = cross == 0 && dot > 0;
     reflex_ = cross < 0;
@@ -179,6 +193,25 @@ class Wedge {
   bool Whole() const { return whole_; }
   Ray From() const { return from_; }
   Ray To() const { return to_; }
+
+  // The rows a sector of the oval can reach: between the centre, the ends of
+  // its arc, and the top or bottom of the oval where the arc passes them.
+  std::pair<i64, i64> Rows(const Oval& oval) const {
+    if (whole_ || oval.w <= 0 || oval.h <= 0) return {oval.TopRow(), oval.BottomRow()};
+    const double cy = oval.cy2 / 2.0;
+    const double rx = oval.w / 2.0;
+    const double ry = oval.h / 2.0;
+    double lo = cy;
+    double hi = cy;
+    for (const Ray& ray : {from_, to_}) {
+      const double y = cy - ray.uy / std::hypot(ray.ux / rx, ray.uy / ry);
+      lo = std::min(lo, y);
+      hi = std::max(hi, y);
+    }
+    if (Contains({0, 1})) lo = cy - ry;
+    if (Contains({0, -1})) hi = cy + ry;
+    return {FloorToInt(lo) - 1, CeilToInt(hi) + 1};
+  }
 
   // Runs of row y inside the wedge; returns how many (0 to 2).
   int Row(i64 y, std::array<Run, 2>& out) const {
@@ -217,6 +250,14 @@ class Wedge {
  private:
   Wedge() = default;
 
+  static i64 Cross(Ray a, Ray b) { return a.ux * b.uy - a.uy * b.ux; }
+
+  bool Contains(Ray d) const {
+    const bool left_of_start = Cross(from_, d) >= 0;
+    const bool right_of_end = Cross(to_, d) <= 0;
+    return reflex_ ? left_of_start || right_of_end : left_of_start && right_of_end;
+  }
+
   Ray Direction(QPoint p) const {
     const Ray r{2 * Clamped(p.x()) - cx2_, cy2_ - 2 * Clamped(p.y())};
     // A point on the centre gives no direction; take the one to 3 o'clock.
@@ -242,8 +283,9 @@ void FillWithin(RunWriter& out, i64 y, const Runs& runs, const Wedge& wedge) {
 
 // The interior of an ellipse cut by a wedge.
 void FillOval(RunWriter& out, const Oval& oval, const Wedge& wedge) {
-  const i64 top = std::max<i64>(oval.TopRow(), 0);
-  const i64 bottom = std::min<i64>(oval.BottomRow(), out.Height() - 1);
+  const auto [first, last] = wedge.Rows(oval);
+  const i64 top = std::max<i64>(first, 0);
+  const i64 bottom = std::min<i64>(last, out.Height() - 1);
   for (i64 y = top; y <= bottom; ++y) {
     Runs runs;
     runs.Add(oval.Row(y));
@@ -258,8 +300,9 @@ void FillOval(RunWriter& out, const Oval& oval, const Wedge& wedge) {
 void OutlineOval(RunWriter& out, const Oval& oval, int pen_width, const Wedge& wedge) {
   const i64 grow = pen_width > 1 ? pen_width : 0;
   const Oval outer = oval.Grown(grow);
-  const i64 top = std::max<i64>(outer.TopRow(), 0);
-  const i64 bottom = std::min<i64>(outer.BottomRow(), out.Height() - 1);
+  const auto [first, last] = wedge.Rows(outer);
+  const i64 top = std::max<i64>(first, 0);
+  const i64 bottom = std::min<i64>(last, out.Height() - 1);
   if (pen_width > 1) {
     const Oval inner = oval.Grown(-grow);
     for (i64 y = top; y <= bottom; ++y) {

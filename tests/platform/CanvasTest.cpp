@@ -2,6 +2,7 @@
 
 #include <QFontDatabase>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -272,6 +273,55 @@ TEST(CanvasPie, RunsCounterClockwiseFromStartRayToEndRay) {
     // Outside the ellipse nothing is painted.
     EXPECT_TRUE(Is(image, 2, 2, kPaper));
     EXPECT_TRUE(Is(image, 97, 97, kPaper));
+  }
+}
+
+// Distance from a pixel's centre to the segment a-b.
+double DistanceToSegment(int x, int y, QPointF a, QPointF b) {
+  const QPointF p(x + 0.5, y + 0.5), d = b - a;
+  const double len2 = QPointF::dotProduct(d, d);
+  const double t = len2 > 0 ? std::clamp(QPointF::dotProduct(p - a, d) / len2, 0.0, 1.0) : 0.0;
+  const QPointF q = a + t * d - p;
+  return std::sqrt(QPointF::dotProduct(q, q));
+}
+
+TEST(CanvasPie, FillMatchesThePixelCentreSectorAtEveryAngle) {
+  // An ellipse, not a circle, with a centre on a pixel corner in x and a
+  // pixel edge in y.
+  constexpr int x1 = 3, y1 = 5, x2 = 97, y2 = 80;
+  const QPointF centre((x1 + x2) / 2.0, (y1 + y2) / 2.0);
+  auto ray_point = [&](double degrees) {
+    const double t = degrees * M_PI / 180;
+    return QPoint(static_cast<int>(std::lround(centre.x() + 200 * std::cos(t))),
+                  static_cast<int>(std::lround(centre.y() - 200 * std::sin(t))));
+  };
+  for (int start = 0; start < 360; start += 25) {
+    for (int sweep : {1, 6, 30, 89, 90, 150, 180, 181, 270, 359}) {
+      SCOPED_TRACE(testing::Message() << "start " << start << " sweep " << sweep);
+      const QPoint s = ray_point(start), e = ray_point(start + sweep);
+      QImage image = Paper(100, 90);
+      {
+        Canvas canvas(image);
+        canvas.SetPen(clRed, 1);
+        canvas.SetBrush(clRed);
+        canvas.Pie(x1, y1, x2, y2, s.x(), s.y(), e.x(), e.y());
+      }
+      // Counter-clockwise on the screen is counter-clockwise with y upwards.
+      const QPointF u0(s.x() - centre.x(), centre.y() - s.y());
+      const QPointF u1(e.x() - centre.x(), centre.y() - e.y());
+      auto cross = [](QPointF a, QPointF b) { return a.x() * b.y() - a.y() * b.x(); };
+      const bool reflex = cross(u0, u1) < 0;
+      const int wrong = Count(image, [&](int x, int y) {
+        const QPointF p(x + 0.5 - centre.x(), centre.y() - (y + 0.5));
+        const bool after_start = cross(u0, p) >= 0, before_end = cross(u1, p) <= 0;
+        const bool in_sector = InEllipse(x, y, x1, y1, x2, y2) &&
+                               (reflex ? after_start || before_end : after_start && before_end);
+        if (Is(image, x, y, clRed) == in_sector) return false;
+        // The pen's two straight edges may stray a pixel off the sector.
+        return DistanceToSegment(x, y, centre, s) > 1.5 && DistanceToSegment(x, y, centre, e) > 1.5;
+      });
+      EXPECT_EQ(wrong, 0);
+    }
   }
 }
 
