@@ -12,8 +12,9 @@
 #include <vector>
 
 // Geometry is worked out in "doubled" coordinates wherever ties matter: the
-// centre of pixel i is 2i + 1 and the centre of a box is x1 + x2, so every
-// point a test can land on is an integer and nothing depends on rounding.
+// centre of pixel i is 2i + 1 and the centre of a box is x1 + x2, so whether
+// a pixel centre lies inside, outside or on an edge is decided in integers
+// and never by rounding.
 
 namespace {
 
@@ -43,7 +44,7 @@ i64 CeilToInt(double v) {
 }
 
 // Coordinates far beyond any picture are pulled in to this distance, which
-// keeps every product below exact in 64 (and 128) bits.
+// keeps every product exact in 64 bits (128 for the rows of huge ellipses).
 constexpr int kCoordinateLimit = 1 << 24;
 int Clamped(int v) { return std::clamp(v, -kCoordinateLimit, kCoordinateLimit); }
 
@@ -56,9 +57,9 @@ struct Run {
 
 Run Intersect(Run a, Run b) { return {std::max(a.l, b.l), std::min(a.r, b.r)}; }
 
-// Up to four runs of one row (a ring cut by a wedge).
+// The runs a shape covers in one row: one for a disc, two for a ring.
 struct Runs {
-  std::array<Run, 4> run;
+  std::array<Run, 2> run;
   int count = 0;
   void Add(Run r) {
     if (!r.Empty()) run[count++] = r;
@@ -155,9 +156,8 @@ struct Oval {
   i64 BottomRow() const { return CeilDiv(cy2 + h, 2) + 1; }
 };
 
-// Which side of a ray from a centre a pixel centre lies on, row by row.
-// Directions are doubled and point upwards for positive y, so that
-// "counter-clockwise" means what it means on the screen.
+// A direction from a shape's centre, doubled, with y pointing upwards, so
+// that counter-clockwise means what it means on the screen.
 struct Ray {
   i64 ux;
   i64 uy;
