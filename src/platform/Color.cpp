@@ -121,8 +121,10 @@ QString ColorToString(TColor c) {
 }
 
 std::optional<TColor> StringToColor(const QString& text) {
-  if (const auto named = LookUp(text, kNamedColors)) return named;
-  if (const auto system = LookUp(text, kSystemColorNames)) return system;
+  // Blanks round a name are forgiven as they are round a number.
+  const QString name = text.trimmed();
+  if (const auto named = LookUp(name, kNamedColors)) return named;
+  if (const auto system = LookUp(name, kSystemColorNames)) return system;
   if (const auto number = ParseIniInteger(text)) return static_cast<TColor>(*number);
   return std::nullopt;
 }

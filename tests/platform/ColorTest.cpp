@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <optional>
 
 #include "platform/Color.h"
@@ -124,6 +125,8 @@ TEST(ColorText, ReadsNumbersInTheSettingsFileForms) {
       {"-1", 0xFFFFFFFF},
       {"-2", 0xFFFFFFFE},
       {"$80000000", 0x80000000},
+      {" 255\t", 0xFF},
+      {" clRed\t", 0x000000FF},
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(StringToColor(QString::fromLatin1(c.text)), std::optional<TColor>(c.value)) << c.text;
