@@ -19,7 +19,7 @@ QByteArray ScratchDir::Read(const QString& name) const {
 }
 
 QString BuiltExeDir() {
-  QString d = qEnvironmentVariable("TICKWELL_TEST_EXE_DIR");
+  QString d = qEnvironmentVariable("TICKWELL_TEST_EXE_DIR", QStringLiteral(TICKWELL_BUILT_EXE_DIR));
   if (!d.endsWith(QLatin1Char('/'))) d += QLatin1Char('/');
   return d;
 }
