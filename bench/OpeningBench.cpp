@@ -56,9 +56,12 @@ struct ClockWindow {
   std::unique_ptr<TForm2> form;
 };
 
+// range(0): the clock radius; range(1): 1 for the paced opening a user
+// sees, 0 for the bare cost of the discs.
 void Opening(benchmark::State& st) {
   const int a = static_cast<int>(st.range(0));
   ClockWindow w(a);
+  if (st.range(1) == 0) w.form->opening_ms = 0;
   if (!w.ShowAndOpen()) {
     st.SkipWithError("the window was never exposed");
     return;
@@ -74,7 +77,11 @@ void Opening(benchmark::State& st) {
   }
   st.counters["discs"] = static_cast<double>(w.form->opening_radii.size());
 }
-BENCHMARK(Opening)->Arg(100)->Arg(200)->Arg(300)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Opening)
+    ->ArgsProduct({{100, 200, 300}, {1, 0}})
+    ->ArgNames({"a", "paced"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void ShowToOpen(benchmark::State& st) {
   ClockWindow w(static_cast<int>(st.range(0)));
