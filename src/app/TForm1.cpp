@@ -91,11 +91,16 @@ void TForm1::CreateComponents() {
   Timer1->setInterval(500);
   connect(Timer1, &QTimer::timeout, this, [this] { Guard([this] { Timer1Timer(); }); });
 
-  // The menu's commands come with the dialogs; the always-on-top item already
-  // carries the setting.
+  // The dialogs' commands join the menu with the dialogs; the always-on-top
+  // toggle and the exit are here from the start.
   PopupMenu1 = new QMenu(this);
   mnuonfront = PopupMenu1->addAction(QStringLiteral("常に最前面に表示"));
   mnuonfront->setCheckable(true);
+  // The action inverts its own check mark before it reports the click.
+  connect(mnuonfront, &QAction::triggered, this, [this] { Guard([this] { OnFrontChosen(); }); });
+  PopupMenu1->addSeparator();
+  Exit1 = PopupMenu1->addAction(QStringLiteral("終了"));
+  connect(Exit1, &QAction::triggered, this, [this] { Exit1Click(); });
 
   if (services_.make_player) {
     mp1 = services_.make_player();
@@ -308,6 +313,15 @@ void TForm1::SetPressedLayout() {
 }
 
 bool TForm1::AlarmPictureShows() const { return !Image3->isHidden(); }
+
+void TForm1::mnuonfrontClick() { mnuonfront->trigger(); }
+
+void TForm1::OnFrontChosen() {
+  WriteOnFront(IniPath(), mnuonfront->isChecked());
+  ws::SetTopMost(this, mnuonfront->isChecked());
+}
+
+void TForm1::Exit1Click() { close(); }
 
 void TForm1::ApplyTopMostRule() { ws::SetTopMost(this, mnuonfront->isChecked()); }
 

@@ -75,6 +75,11 @@ class TForm1 : public QWidget {
   void Image1MouseUp(TMouseButton button, TShiftState shift, int x, int y);
   void ShowClockWindow();
 
+  // Menu commands: the always-on-top toggle inverts its check mark, saves it
+  // and applies it; the exit closes the button, which ends the program.
+  void mnuonfrontClick();
+  void Exit1Click();
+
   // Alarm dispatch.
   void Timer1Timer();
   void PlayAlarmSound();
@@ -93,6 +98,7 @@ class TForm1 : public QWidget {
   QTimer* Timer1 = nullptr;  // the dispatcher, 500 ms
   QMenu* PopupMenu1 = nullptr;
   QAction* mnuonfront = nullptr;
+  QAction* Exit1 = nullptr;
   QSystemTrayIcon* TrayIcon1 = nullptr;
   DateHint* date_hint = nullptr;
   std::unique_ptr<MediaPlayer> mp1;
@@ -120,6 +126,7 @@ class TForm1 : public QWidget {
  private:
   void CreateComponents();
   void CreateTrayIcon();
+  void OnFrontChosen();
   void LoadButtonPicture(TImage* image, const QString& path, const char* default_name,
                          const QString& message);
   void StartDrag(TShiftState shift, QPoint global_press);

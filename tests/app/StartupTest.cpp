@@ -175,3 +175,36 @@ TEST_F(StartupTest, BadSettingsFilesStartWithDefaults) {
 }
 
 }  // namespace
+
+namespace {
+
+using MenuTest = AppFixture;
+
+TEST_F(MenuTest, AlwaysOnTopToggleSavesAndApplies) {
+  WriteIni("[pos]\nonfront=0\n");
+  TForm1& f = Start();
+  ASSERT_TRUE(ws::IsTopMost(&f)) << "top-most from the start-up rule alone";
+
+  f.mnuonfrontClick();
+  EXPECT_TRUE(f.mnuonfront->isChecked());
+  EXPECT_TRUE(ws::IsTopMost(&f));
+  EXPECT_TRUE(IniFile(dir.File(QStringLiteral("tickwell.ini")))
+                  .ReadBool(QStringLiteral("pos"), QStringLiteral("onfront"), false));
+
+  f.mnuonfrontClick();
+  EXPECT_FALSE(f.mnuonfront->isChecked());
+  EXPECT_FALSE(ws::IsTopMost(&f));
+  EXPECT_EQ(ReadIni(), "[pos]\nonfront=0\n") << "twice: back to the old file";
+}
+
+TEST_F(MenuTest, ExitClosesTheButtonAndSaves) {
+  CopyDefaultFiles();
+  TForm1& f = Start();
+  bool closed = false;
+  f.on_closed = [&] { closed = true; };
+  f.Exit1->trigger();
+  EXPECT_TRUE(closed);
+  EXPECT_TRUE(ReadIni().startsWith("[pos]\ntop=120\nleft=360\n"));
+}
+
+}  // namespace
