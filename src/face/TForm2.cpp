@@ -176,8 +176,14 @@ void TForm2::Opening() {
 }
 
 void TForm2::OpeningStep(int r) {
-  // Each disc is sent to the window system at once, so the user sees it grow.
-  SetDisc(r, true);
+  // Each disc is sent to the window system at once, so the user sees it
+  // grow. The window system does not keep what lay outside the last disc,
+  // and no event is handled during the opening, so the newly revealed ring
+  // is painted from the face at once; otherwise it would show whatever was
+  // behind the window until the opening ends.
+  SetDisc(r, false);
+  repaint();
+  ws::FlushWindowSystem();
   opening_radii.push_back(r);
   if (on_opening_step) on_opening_step(r);
 }

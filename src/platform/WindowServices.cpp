@@ -36,8 +36,8 @@ void SendAboveState(QWidget* w, bool on) {
   ev.xclient.data.l[1] = static_cast<long>(XInternAtom(dpy, "_NET_WM_STATE_ABOVE", False));
   ev.xclient.data.l[2] = 0;
   ev.xclient.data.l[3] = 2;  // source: pager-like request, honoured without a timestamp
-  XSendEvent(dpy, DefaultRootWindow(dpy), False,
-             SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+  XSendEvent(dpy, DefaultRootWindow(dpy), False, SubstructureRedirectMask | SubstructureNotifyMask,
+             &ev);
   XFlush(dpy);
 }
 
@@ -73,11 +73,13 @@ QRegion EllipticRegion(int x1, int y1, int x2, int y2) {
   return region;
 }
 
+void FlushWindowSystem() {
+  if (Display* dpy = X11Display()) XFlush(dpy);
+}
+
 void SetWindowRegion(QWidget* w, const QRegion& region, bool flush) {
   w->setMask(region);
-  if (flush) {
-    if (Display* dpy = X11Display()) XFlush(dpy);
-  }
+  if (flush) FlushWindowSystem();
 }
 
 void SetTopMost(QWidget* w, bool on) {

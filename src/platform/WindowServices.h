@@ -17,6 +17,9 @@ QRegion EllipticRegion(int x1, int y1, int x2, int y2);
 // to the window system at once.
 void SetWindowRegion(QWidget* w, const QRegion& region, bool flush = false);
 
+// Sends what the program has asked of the window system so far.
+void FlushWindowSystem();
+
 // Top-most on or off, without moving, sizing or activating the window.
 void SetTopMost(QWidget* w, bool on);
 bool IsTopMost(const QWidget* w);

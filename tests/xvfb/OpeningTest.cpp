@@ -172,3 +172,33 @@ TEST_F(OpeningXvfbTest, OpeningDurationAtRadius200) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(OpeningXvfbTest, TheRevealedRingShowsTheFaceWhileTheWindowOpens) {
+  const int a = state_.tokei_size;
+  Display* app = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->display();
+  int checked = 0;
+  std::vector<int> blank;  // radii whose outer ring did not show the face yet
+  form_->on_opening_step = [&](int r) {
+    if (r < 40 || r >= a) return;
+    // Only the server's own queue is drained here, not the program's events:
+    // whatever shows now was painted by the opening itself.
+    XSync(app, False);
+    const QPoint inside(a + r - 3, a);
+    XImage* img = XGetImage(observer_, DefaultRootWindow(observer_), 312 + inside.x(),
+                            184 + inside.y(), 1, 1, AllPlanes, ZPixmap);
+    ASSERT_NE(img, nullptr);
+    const unsigned long shown = XGetPixel(img, 0, 0) & 0xFFFFFF;
+    XDestroyImage(img);
+    if (shown != (form_->LastFrame().pixel(inside) & 0xFFFFFF)) blank.push_back(r);
+    ++checked;
+  };
+  form_->show();
+  ASSERT_TRUE(AwaitOpening());
+  EXPECT_GT(checked, 30);
+  EXPECT_TRUE(blank.empty()) << blank.size()
+                             << " rings showed something else, the first at r=" << blank.front();
+}
+
+}  // namespace
