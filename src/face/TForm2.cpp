@@ -181,8 +181,11 @@ void TForm2::OpeningStep(int r) {
   // and no event is handled during the opening, so the newly revealed ring
   // is painted from the face at once; otherwise it would show whatever was
   // behind the window until the opening ends.
+  const int a = Radius();
+  const int before = opening_radii.empty() ? kStartRadius : opening_radii.back();
   SetDisc(r, false);
-  repaint();
+  repaint(ws::EllipticRegion(a - r, a - r, a + r, a + r) -
+          ws::EllipticRegion(a - before, a - before, a + before, a + before));
   ws::FlushWindowSystem();
   opening_radii.push_back(r);
   if (on_opening_step) on_opening_step(r);
