@@ -230,6 +230,10 @@ void TForm1::BuildButton() {
       QStringLiteral(
           "設定したボタン台座用画像ファイルが見つからないので、デフォルトのものを使います"));
 
+  MakeCentre32Bit();
+}
+
+void TForm1::MakeCentre32Bit() {
   // The "T" mark is drawn into the centre picture itself.
   if (!Image1->Picture().isNull())
     Image1->SetPicture(Image1->Picture().convertToFormat(QImage::Format_RGB32));
@@ -251,8 +255,7 @@ void TForm1::LoadButtonPicture(TImage* image, const QString& path, const char* d
 
 void TForm1::ReloadCentrePicture() {
   if (!QFileInfo::exists(state_.button_path)) return;
-  if (Image1->LoadFromFile(state_.button_path))
-    Image1->SetPicture(Image1->Picture().convertToFormat(QImage::Format_RGB32));
+  if (Image1->LoadFromFile(state_.button_path)) MakeCentre32Bit();
 }
 
 TimerMarkLayout TForm1::TimerMark(int Wp, int Hp) {
@@ -298,18 +301,18 @@ void TForm1::PaintBox1Paint(Canvas& c) {
   c.Arc(3, 3, W - 2, H - 2, 3, H - 2, W - 2, 3);
 }
 
-void TForm1::SetRestingLayout() {
-  Panel1->setGeometry(0, 0, Panel0->width(), Panel0->height());
-  ws::SetWindowRegion(Panel1, ws::EllipticRegion(0, 0, Panel1->width(), Panel1->height()));
-  Image1->setGeometry(0, 0, Panel1->width(), Panel1->height());
-  Image3->setGeometry(0, 0, Panel1->width(), Panel1->height());
+void TForm1::PlaceCentre(const QRect& box) {
+  Panel1->setGeometry(box);
+  ws::SetWindowRegion(Panel1, ws::EllipticRegion(0, 0, box.width(), box.height()));
+  Image1->setGeometry(0, 0, box.width(), box.height());
+  Image3->setGeometry(0, 0, box.width(), box.height());
 }
 
+void TForm1::SetRestingLayout() { PlaceCentre(QRect(0, 0, Panel0->width(), Panel0->height())); }
+
+// The centre shrinks by two pixels on every side and the sunken ring shows.
 void TForm1::SetPressedLayout() {
-  Panel1->setGeometry(2, 2, Panel0->width() - 4, Panel0->height() - 4);
-  ws::SetWindowRegion(Panel1, ws::EllipticRegion(0, 0, Panel1->width(), Panel1->height()));
-  Image1->setGeometry(0, 0, Panel1->width(), Panel1->height());
-  Image3->setGeometry(0, 0, Panel1->width(), Panel1->height());
+  PlaceCentre(QRect(2, 2, Panel0->width() - 4, Panel0->height() - 4));
 }
 
 bool TForm1::AlarmPictureShows() const { return !Image3->isHidden(); }

@@ -126,6 +126,9 @@ class TForm1 : public QWidget {
  private:
   void CreateComponents();
   void CreateTrayIcon();
+  // Puts the centre pictures' holder at the box and gives it its disc.
+  void PlaceCentre(const QRect& box);
+  void MakeCentre32Bit();
   void OnFrontChosen();
   void LoadButtonPicture(TImage* image, const QString& path, const char* default_name,
                          const QString& message);

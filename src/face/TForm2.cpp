@@ -90,7 +90,7 @@ void TForm2::FormShow() {
   // before this run goes on, and that run centres the window for its size.
   const int side = std::max(0, 2 * a);
   resize(side, side);
-  SetDisc(kStartRadius, false);
+  SetDisc(kStartRadius);
 
   const int blue = random_.Next(256);
   const int green = random_.Next(256);
@@ -181,20 +181,20 @@ void TForm2::OpeningStep(int r) {
   // and no event is handled during the opening, so the newly revealed ring
   // is painted from the face at once; otherwise it would show whatever was
   // behind the window until the opening ends.
-  const int a = Radius();
   const int before = opening_radii.empty() ? kStartRadius : opening_radii.back();
-  SetDisc(r, false);
-  repaint(ws::EllipticRegion(a - r, a - r, a + r, a + r) -
-          ws::EllipticRegion(a - before, a - before, a + before, a + before));
+  SetDisc(r);
+  repaint(DiscRegion(r) - DiscRegion(before));
   ws::FlushWindowSystem();
   opening_radii.push_back(r);
   if (on_opening_step) on_opening_step(r);
 }
 
-void TForm2::SetDisc(int r, bool flush) {
+QRegion TForm2::DiscRegion(int r) const {
   const int a = Radius();
-  ws::SetWindowRegion(this, ws::EllipticRegion(a - r, a - r, a + r, a + r), flush);
+  return ws::EllipticRegion(a - r, a - r, a + r, a + r);
 }
+
+void TForm2::SetDisc(int r) { ws::SetWindowRegion(this, DiscRegion(r)); }
 
 void TForm2::DrawSpriteLayer(Canvas& canvas) {
   const int a = Radius();

@@ -84,7 +84,9 @@ class TForm2 : public QWidget {
 
  private:
   int Radius() const;
-  void SetDisc(int r, bool flush);
+  // The disc of radius r round the face centre, as a window shape.
+  QRegion DiscRegion(int r) const;
+  void SetDisc(int r);
   void OpeningStep(int r);
   void DrawAnalogFrame();
   void DrawCountdownFrame();

@@ -66,6 +66,19 @@ struct Runs {
   }
 };
 
+// The part of a row's run that lies outside a hole within it: the whole run
+// where the hole is empty, else the pieces left and right of the hole.
+Runs Around(Run whole, Run hole) {
+  Runs runs;
+  if (hole.Empty()) {
+    runs.Add(whole);
+  } else {
+    runs.Add({whole.l, hole.l - 1});
+    runs.Add({hole.r + 1, whole.r});
+  }
+  return runs;
+}
+
 static_assert(sizeof(wchar_t) == sizeof(quint32), "runs are filled as wide characters");
 
 // Writes runs of one opaque colour into the picture's 32-bit rows, clipped to
@@ -308,15 +321,7 @@ void OutlineOval(RunWriter& out, const Oval& oval, int pen_width, const Wedge& w
     for (i64 y = top; y <= bottom; ++y) {
       const Run o = outer.Row(y);
       if (o.Empty()) continue;
-      const Run i = inner.Row(y);
-      Runs runs;
-      if (i.Empty()) {
-        runs.Add(o);
-      } else {
-        runs.Add({o.l, i.l - 1});
-        runs.Add({i.r + 1, o.r});
-      }
-      FillWithin(out, y, runs, wedge);
+      FillWithin(out, y, Around(o, inner.Row(y)), wedge);
     }
     return;
   }
@@ -325,16 +330,8 @@ void OutlineOval(RunWriter& out, const Oval& oval, int pen_width, const Wedge& w
   for (i64 y = top; y <= bottom; ++y) {
     const Run below = oval.Row(y + 1);
     if (!here.Empty()) {
-      Runs runs;
-      Run inside{here.l + 1, here.r - 1};
-      inside = Intersect(Intersect(inside, above), below);
-      if (inside.Empty()) {
-        runs.Add(here);
-      } else {
-        runs.Add({here.l, inside.l - 1});
-        runs.Add({inside.r + 1, here.r});
-      }
-      FillWithin(out, y, runs, wedge);
+      const Run inside = Intersect(Intersect({here.l + 1, here.r - 1}, above), below);
+      FillWithin(out, y, Around(here, inside), wedge);
     }
     above = here;
     here = below;
