@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "Art.h"
-#include "app/SharedState.h"
+#include "core/SharedState.h"
 #include "face/ClockFace.h"
 #include "face/CountdownFace.h"
 #include "face/FaceGeometry.h"

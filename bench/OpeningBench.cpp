@@ -20,7 +20,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/SharedState.h"
+#include "core/SharedState.h"
 #include "face/TForm2.h"
 #include "platform/Clock.h"
 #include "platform/Random.h"

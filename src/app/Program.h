@@ -3,7 +3,7 @@
 #include <QString>
 #include <memory>
 
-#include "app/Services.h"
+#include "core/Services.h"
 
 class TForm1;
 class TForm2;

@@ -15,7 +15,7 @@
 
 #include "Art.h"
 #include "app/DateHint.h"
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "platform/Application.h"
 #include "platform/Canvas.h"
 #include "platform/IniFile.h"
@@ -91,16 +91,27 @@ void TForm1::CreateComponents() {
   Timer1->setInterval(500);
   connect(Timer1, &QTimer::timeout, this, [this] { Guard([this] { Timer1Timer(); }); });
 
-  // The dialogs' commands join the menu with the dialogs; the always-on-top
-  // toggle and the exit are here from the start.
   PopupMenu1 = new QMenu(this);
+  // Captions are shown as written: no accelerator letters of their own.
+  const auto add_item = [this](const char* caption, void (TForm1::*handler)()) {
+    QAction* item = PopupMenu1->addAction(QString::fromUtf8(caption));
+    connect(item, &QAction::triggered, this,
+            [this, handler] { Guard([this, handler] { (this->*handler)(); }); });
+    return item;
+  };
+  mnutimer = add_item("タイマー...", &TForm1::mnutimerClick);
+  mnu_cdntimer = add_item("カウントダウンタイマー...", &TForm1::mnu_cdntimerClick);
+  PopupMenu1->addSeparator();
+  mnusettei = add_item("設定...", &TForm1::mnusetteiClick);
   mnuonfront = PopupMenu1->addAction(QStringLiteral("常に最前面に表示"));
   mnuonfront->setCheckable(true);
   // The action inverts its own check mark before it reports the click.
   connect(mnuonfront, &QAction::triggered, this, [this] { Guard([this] { OnFrontChosen(); }); });
   PopupMenu1->addSeparator();
-  Exit1 = PopupMenu1->addAction(QStringLiteral("終了"));
-  connect(Exit1, &QAction::triggered, this, [this] { Exit1Click(); });
+  Readmetxt1 = add_item("ヘルプ...", &TForm1::Readmetxt1Click);
+  mnu_about = add_item("バージョン情報...", &TForm1::mnu_aboutClick);
+  PopupMenu1->addSeparator();
+  Exit1 = add_item("終了", &TForm1::Exit1Click);
 
   if (services_.make_player) {
     mp1 = services_.make_player();
@@ -326,7 +337,11 @@ void TForm1::OnFrontChosen() {
 
 void TForm1::Exit1Click() { close(); }
 
-void TForm1::ApplyTopMostRule() { ws::SetTopMost(this, mnuonfront->isChecked()); }
+void TForm1::ApplyTopMostRule() { SetTopMost(OnFront()); }
+
+bool TForm1::OnFront() const { return mnuonfront->isChecked(); }
+
+void TForm1::SetTopMost(bool on) { ws::SetTopMost(this, on); }
 
 void TForm1::StartDrag(TShiftState shift, QPoint global_press) {
   if (!(shift & ssLeft)) return;

@@ -7,8 +7,9 @@
 #include <functional>
 #include <memory>
 
-#include "app/Services.h"
-#include "app/SharedState.h"
+#include "core/ButtonHost.h"
+#include "core/Services.h"
+#include "core/SharedState.h"
 #include "platform/Clock.h"
 #include "platform/Controls.h"
 #include "platform/Desktop.h"
@@ -30,14 +31,21 @@ struct TimerMarkLayout {
 // The main window: the round desktop button. It owns the shared state and
 // the alarm table, runs the alarm dispatcher and answers presses on its
 // centre.
-class TForm1 : public QWidget {
+class TForm1 : public QWidget, public ButtonHost {
  public:
   TForm1(const Services& services, QString exe_dir, QWidget* parent = nullptr);
   ~TForm1() override;
 
   SharedState& State() { return state_; }
-  const QString& ExeDir() const { return exe_dir_; }
-  QString IniPath() const { return exe_dir_ + QStringLiteral("tickwell.ini"); }
+  const Services& GetServices() const { return services_; }
+
+  // ButtonHost: what the dialogs may ask of the button.
+  const QString& ExeDir() const override { return exe_dir_; }
+  QString IniPath() const override { return exe_dir_ + QStringLiteral("tickwell.ini"); }
+  bool OnFront() const override;
+  void SetTopMost(bool on) override;
+  bool Ringing() const override { return ringing; }
+  int RingingIndex() const override { return static_cast<int>(ringing_index); }
 
   // The windows made after this one, given to it by the program entry.
   void SetClockWindow(QWidget* form2) { clock_window_ = form2; }
@@ -52,16 +60,16 @@ class TForm1 : public QWidget {
   void AppException(std::exception_ptr error);
 
   // The button.
-  void BuildButton();
-  void DrawTimerMarks();
+  void BuildButton() override;
+  void DrawTimerMarks() override;
   static TimerMarkLayout TimerMark(int Wp, int Hp);
   // Loads the centre picture again from button_path when that file exists,
   // which clears the "T" mark; callers draw the mark again after it.
-  void ReloadCentrePicture();
+  void ReloadCentrePicture() override;
   void PaintBox1Paint(Canvas& canvas);
   void SetPressedLayout();
   void SetRestingLayout();
-  void ApplyTopMostRule();
+  void ApplyTopMostRule() override;
   // The window follows the mouse (no interactive move from the system).
   bool IsDragging() const { return follow_mouse_; }
   // The alarm picture is in front (the centre blinks between the two).
@@ -76,8 +84,15 @@ class TForm1 : public QWidget {
   void ShowClockWindow();
 
   // Menu commands: the always-on-top toggle inverts its check mark, saves it
-  // and applies it; the exit closes the button, which ends the program.
+  // and applies it; the exit closes the button, which ends the program. The
+  // dialog commands create their dialogs, show them modally and release
+  // them (TForm1Menu.cpp).
+  void mnutimerClick();
+  void mnu_cdntimerClick();
+  void mnusetteiClick();
   void mnuonfrontClick();
+  void Readmetxt1Click();
+  void mnu_aboutClick();
   void Exit1Click();
 
   // Alarm dispatch.
@@ -97,7 +112,12 @@ class TForm1 : public QWidget {
   TImage* Image1 = nullptr;  // centre picture, carries the "T" mark
   QTimer* Timer1 = nullptr;  // the dispatcher, 500 ms
   QMenu* PopupMenu1 = nullptr;
+  QAction* mnutimer = nullptr;
+  QAction* mnu_cdntimer = nullptr;
+  QAction* mnusettei = nullptr;
   QAction* mnuonfront = nullptr;
+  QAction* Readmetxt1 = nullptr;
+  QAction* mnu_about = nullptr;
   QAction* Exit1 = nullptr;
   QSystemTrayIcon* TrayIcon1 = nullptr;
   DateHint* date_hint = nullptr;

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <numbers>
 
-#include "app/SharedState.h"
+#include "core/SharedState.h"
 #include "platform/Canvas.h"
 
 namespace {

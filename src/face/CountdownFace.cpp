@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "app/SharedState.h"
+#include "core/SharedState.h"
 #include "platform/Canvas.h"
 
 namespace {

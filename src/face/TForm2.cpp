@@ -14,7 +14,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "app/SharedState.h"
+#include "core/SharedState.h"
 #include "face/ClockFace.h"
 #include "face/CountdownFace.h"
 #include "platform/Application.h"

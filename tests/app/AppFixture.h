@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "TestSupport.h"
-#include "app/Services.h"
+#include "core/Services.h"
 #include "app/TForm1.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"

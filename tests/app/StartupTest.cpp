@@ -3,7 +3,7 @@
 #include <QSystemTrayIcon>
 
 #include "AppFixture.h"
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "platform/IniFile.h"
 
 namespace {

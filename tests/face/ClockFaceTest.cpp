@@ -6,7 +6,7 @@
 #include <numbers>
 #include <vector>
 
-#include "app/SharedState.h"
+#include "core/SharedState.h"
 #include "face/ClockFace.h"
 #include "face/FaceGeometry.h"
 #include "platform/Canvas.h"

@@ -5,7 +5,7 @@
 #include <numbers>
 #include <vector>
 
-#include "app/SharedState.h"
+#include "core/SharedState.h"
 #include "face/CountdownFace.h"
 #include "face/FaceGeometry.h"
 #include "platform/Canvas.h"

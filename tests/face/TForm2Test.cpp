@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "TestSupport.h"
-#include "app/SharedState.h"
+#include "core/SharedState.h"
 #include "face/ClockFace.h"
 #include "face/CountdownFace.h"
 #include "face/Sprites.h"

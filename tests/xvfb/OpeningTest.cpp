@@ -12,7 +12,7 @@
 #include <iostream>
 #include <vector>
 
-#include "app/SharedState.h"
+#include "core/SharedState.h"
 #include "face/TForm2.h"
 #include "platform/Clock.h"
 #include "platform/Random.h"

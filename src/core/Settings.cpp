@@ -1,11 +1,11 @@
-#include "app/Settings.h"
+#include "core/Settings.h"
 
 #include <algorithm>
 #include <initializer_list>
 #include <limits>
 #include <variant>
 
-#include "app/SharedState.h"
+#include "core/SharedState.h"
 #include "platform/Clock.h"
 #include "platform/Color.h"
 #include "platform/IniFile.h"

@@ -6,8 +6,8 @@
 #include <functional>
 
 #include "TestSupport.h"
-#include "app/Settings.h"
-#include "app/SharedState.h"
+#include "core/Settings.h"
+#include "core/SharedState.h"
 #include "platform/IniFile.h"
 
 namespace {

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+// What the dialogs may ask of the desktop button. The main window implements
+// it; a dialog is given a reference and never sees the window's own class.
+class ButtonHost {
+ public:
+  virtual ~ButtonHost() = default;
+
+  // Directory of the executable, with its trailing separator.
+  virtual const QString& ExeDir() const = 0;
+  // exe_dir + "tickwell.ini".
+  virtual QString IniPath() const = 0;
+
+  // Re-applies size, regions and pictures from the shared state.
+  virtual void BuildButton() = 0;
+  // Draws the "T" mark on the centre picture while any slot is armed.
+  virtual void DrawTimerMarks() = 0;
+  // Loads the centre picture again from button_path when that file exists
+  // (which clears the mark; callers draw it again after).
+  virtual void ReloadCentrePicture() = 0;
+
+  // The check mark of "常に最前面に表示".
+  virtual bool OnFront() const = 0;
+  // Top-most on or off, no move, no resize, no activation.
+  virtual void SetTopMost(bool on) = 0;
+  // Top-most exactly when "常に最前面に表示" is checked.
+  virtual void ApplyTopMostRule() = 0;
+
+  // A slot is ringing, and which (kept after the ringing ends).
+  virtual bool Ringing() const = 0;
+  virtual int RingingIndex() const = 0;
+};
