@@ -40,3 +40,9 @@ class TApplication : public QApplication {
   TApplication(int& argc, char** argv);
   bool notify(QObject* receiver, QEvent* event) override;
 };
+
+// Placing the button, keeping it on top and handing the focus back work only
+// on X11. Where a Wayland session also offers an X display (XWayland), the
+// program takes the X11 platform, unless the user has chosen one with
+// QT_QPA_PLATFORM. Called before the application object is made.
+void PreferX11UnderXWayland();
