@@ -15,6 +15,8 @@ namespace {
 constexpr int kPedestalSize = 90;
 constexpr int kCentreSize = 60;
 constexpr int kDialSize = 400;
+// The icon that desktop entries show.
+constexpr int kIconSize = 256;
 
 bool WriteBytes(const QString& path, const QByteArray& bytes) {
   QSaveFile file(path);
@@ -31,6 +33,13 @@ bool WriteBitmap(const QString& path, const QImage& image) {
   return file.commit();
 }
 
+bool WritePng(const QString& path, const QImage& image) {
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  if (!image.save(&file, "PNG")) return false;
+  return file.commit();
+}
+
 }  // namespace
 
 bool WriteDefaultFiles(const QString& dir) {
@@ -43,6 +52,7 @@ bool WriteDefaultFiles(const QString& dir) {
   ok &= WriteBitmap(target.filePath(QStringLiteral("ボタンAlarm.bmp")), AlarmCentre(kCentreSize));
   ok &= WriteBitmap(target.filePath(QStringLiteral("文字盤Clock#1.bmp")), DialPicture(kDialSize));
   ok &= WriteBytes(target.filePath(QStringLiteral("1#Alarm.wav")), ChimeWave());
+  ok &= WritePng(target.filePath(QStringLiteral("tickwell.png")), ProgramIcon(kIconSize));
   return ok;
 }
 

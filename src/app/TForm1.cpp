@@ -15,6 +15,7 @@
 
 #include "Art.h"
 #include "app/DateHint.h"
+#include "app/HelpWindow.h"
 #include "core/Settings.h"
 #include "platform/Application.h"
 #include "platform/Canvas.h"
@@ -57,6 +58,7 @@ TForm1::~TForm1() {
   if (Form1 == this) Form1 = nullptr;
   // The hint is a top-level window of its own; it goes with the button.
   delete date_hint;
+  delete help_window;
 }
 
 void TForm1::CreateComponents() {
@@ -546,5 +548,11 @@ void TForm1::TrayIcon1MouseDown(TMouseButton, TShiftState, int, int) {
     if (clock_window_) clock_window_->hide();
     state_.alarm_shown = false;
   }
+  services_.desktop.SetForegroundWindow(static_cast<WindowHandle>(winId()));
+}
+
+void TForm1::BringToFront() {
+  show();
+  raise();
   services_.desktop.SetForegroundWindow(static_cast<WindowHandle>(winId()));
 }

@@ -16,6 +16,7 @@
 
 class Canvas;
 class DateHint;
+class HelpWindow;
 class MediaPlayer;
 class QAction;
 class QMenu;
@@ -102,6 +103,10 @@ class TForm1 : public QWidget, public ButtonHost {
   void StopAlarm();
   void TrayIcon1MouseDown(TMouseButton button, TShiftState shift, int x, int y);
 
+  // A later start of the program asks the running one to come forward: the
+  // button is raised and made the foreground window.
+  void BringToFront();
+
   // Components, named as the window names them.
   TPanel* Panel_daiza = nullptr;
   TImage* Image4 = nullptr;  // pedestal picture
@@ -121,6 +126,7 @@ class TForm1 : public QWidget, public ButtonHost {
   QAction* Exit1 = nullptr;
   QSystemTrayIcon* TrayIcon1 = nullptr;
   DateHint* date_hint = nullptr;
+  HelpWindow* help_window = nullptr;  // made at the first "ヘルプ...", kept to the end
   std::unique_ptr<MediaPlayer> mp1;
 
   // Run-time state of the button and the dispatcher.

@@ -1,6 +1,11 @@
 // The menu commands that open dialogs: each creates its dialogs, shows the
 // main one modally and releases them afterwards.
+#include <QDir>
+#include <QFileInfo>
+
+#include "app/HelpWindow.h"
 #include "app/TForm1.h"
+#include "platform/MessageService.h"
 
 // Alarm dialog: the alarm settings with the options dialog.
 void TForm1::mnutimerClick() {
@@ -19,7 +24,14 @@ void TForm1::mnusetteiClick() {
 
 // Help window at the table of contents.
 void TForm1::Readmetxt1Click() {
-  // (the help window joins here)
+  const QString path = exe_dir_ + QStringLiteral("tickwell.html");
+  if (!QFileInfo::exists(path)) {
+    services_.messages.ShowMessage(QStringLiteral("ヘルプファイルが見つかりません。\n") +
+                                   QDir::toNativeSeparators(path));
+    return;
+  }
+  if (!help_window) help_window = new HelpWindow;
+  help_window->ShowContents(path);
 }
 
 // About box.

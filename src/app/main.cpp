@@ -12,14 +12,20 @@
 #include "platform/MediaPlayer.h"
 #include "platform/MessageService.h"
 #include "platform/Random.h"
+#include "platform/SingleInstance.h"
 
 int main(int argc, char** argv) {
+  PreferX11UnderXWayland();
   TApplication app(argc, argv);
   QGuiApplication::setApplicationDisplayName(QStringLiteral("ポコリン"));
   QCoreApplication::setApplicationName(QStringLiteral("tickwell"));
   // The button is a tool window; the program ends when it closes, not when
   // the last ordinary window does.
   QGuiApplication::setQuitOnLastWindowClosed(false);
+
+  // A second start hands over to the running copy before anything is read.
+  LocalSingleInstance single_instance(QStringLiteral("Kvvzy1470"));
+  if (!single_instance.Claim()) return 0;
 
   SystemClock clock;
   StdRandom random;
@@ -31,6 +37,7 @@ int main(int argc, char** argv) {
   Program program(services, exe_dir);
   TForm1* form1 = program.form1();
   form1->on_closed = [] { QCoreApplication::quit(); };
+  single_instance.on_activate = [form1] { form1->BringToFront(); };
 
   ShutdownSignals shutdown_signals([form1] { form1->close(); });
   // The end of the desktop session closes the button like the exit command.

@@ -364,7 +364,7 @@ struct DefaultFile {
 };
 const DefaultFile kDefaultFiles[] = {
     {"ボタンSoucer.bmp", 90},   {"ボタンsozai#2.bmp", 60}, {"ボタンAlarm.bmp", 60},
-    {"文字盤Clock#1.bmp", 400}, {"1#Alarm.wav", 0},
+    {"文字盤Clock#1.bmp", 400}, {"1#Alarm.wav", 0},        {"tickwell.png", 256},
 };
 
 void ExpectDefaultFilesIn(const QString& dir) {
@@ -377,6 +377,16 @@ void ExpectDefaultFilesIn(const QString& dir) {
     const QByteArray bytes = file.readAll();
     if (f.size == 0) {
       EXPECT_EQ(bytes, art::ChimeWave());
+      continue;
+    }
+    if (path.endsWith(QStringLiteral(".png"))) {
+      // The program icon for desktop entries, with its transparent corners.
+      QImage icon;
+      ASSERT_TRUE(icon.loadFromData(bytes, "PNG"));
+      EXPECT_EQ(icon.size(), QSize(f.size, f.size));
+      EXPECT_EQ(qAlpha(icon.pixel(0, 0)), 0);
+      EXPECT_EQ(icon.pixel(f.size / 2, f.size / 2),
+                art::ProgramIcon(f.size).pixel(f.size / 2, f.size / 2));
       continue;
     }
     EXPECT_EQ(bytes.left(2), "BM");

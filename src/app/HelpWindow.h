@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class QTextBrowser;
+
+// The program's own help window: the help page in a browser, opened at its
+// table of contents. One window serves every opening.
+class HelpWindow : public QWidget {
+ public:
+  HelpWindow();
+
+  // Shows the page at path, scrolled to its table of contents, and brings
+  // the window to the front.
+  void ShowContents(const QString& path);
+
+  QTextBrowser* Browser() const { return browser_; }
+
+ private:
+  QTextBrowser* browser_;
+};
