@@ -7,6 +7,10 @@ set -u
 exe=$1
 defaults=$2
 work=$(mktemp -d)
+# A runtime directory of this run's own: the program's one-copy-per-user
+# lock lives there, so test runs beside each other do not meet.
+export XDG_RUNTIME_DIR=$work/run
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 trap 'kill -TERM $pid 2>/dev/null; wait $pid 2>/dev/null; rm -rf "$work"' EXIT
 passed=0
 failed=0
