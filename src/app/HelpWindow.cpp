@@ -1,15 +1,18 @@
 #include "app/HelpWindow.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
 
 HelpWindow::HelpWindow() : QWidget(nullptr, Qt::Window) {
-  setWindowTitle(QStringLiteral("ポコリン ヘルプ"));
+  // The window system adds the program's name after it.
+  setWindowTitle(QStringLiteral("ヘルプ"));
   setAttribute(Qt::WA_QuitOnClose, false);
   browser_ = new QTextBrowser(this);
   browser_->setOpenExternalLinks(true);
@@ -41,6 +44,13 @@ void HelpWindow::ShowContents(const QString& path) {
   else
     browser_->setSource(url);
   browser_->scrollToAnchor(QStringLiteral("contents"));
+  if (!placed_) {
+    // First showing: in the middle of the screen, clear of the button's
+    // usual place in the upper left.
+    placed_ = true;
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+      move(screen->availableGeometry().center() - rect().center());
+  }
   show();
   raise();
   activateWindow();

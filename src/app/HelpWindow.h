@@ -19,4 +19,5 @@ class HelpWindow : public QWidget {
 
  private:
   QTextBrowser* browser_;
+  bool placed_ = false;  // put in the middle of the screen once
 };

@@ -1,0 +1,287 @@
+#!/usr/bin/env bash
+# The program on a small desktop, driven as a user drives it: openbox as the
+# window manager and trayer as an XEmbed notification area. Every menu entry
+# from a right press on the centre and from the tray icon, the tray icon's
+# presses during an alarm, and the one-copy-per-user rule (a second start,
+# a killed first copy, two starts at once). Run under xvfb-run with a
+# 1024x768 screen.
+#   SessionTest.sh TICKWELL_EXECUTABLE BUILT_EXE_DIR [SCREENSHOT_DIR]
+set -u
+exe=$1
+built=$2
+shots=${3:-}
+work=$(mktemp -d)
+prog=$work/prog
+# A runtime directory of this run's own: the program's lock lives there.
+export XDG_RUNTIME_DIR=$work/run
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+pid=""
+helpers=()
+cleanup() {
+  [ -n "$pid" ] && kill -KILL $pid 2>/dev/null
+  for h in "${helpers[@]}"; do kill -TERM "$h" 2>/dev/null; done
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+passed=0
+failed=0
+check() {  # check NAME CONDITION-EXIT-STATUS
+  if [ "$2" -eq 0 ]; then
+    passed=$((passed + 1)); echo "ok: $1"
+  else
+    failed=$((failed + 1)); echo "FAILED: $1"
+  fi
+}
+shot() {  # keeps a screenshot when a folder was given
+  if [ -n "$shots" ]; then import -window root "$shots/$1.png"; fi
+}
+pixel() {
+  convert "$1" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:
+}
+waitfor() {  # waitfor SECONDS COMMAND...: until the command succeeds
+  local n=$(($1 * 10))
+  shift
+  for _ in $(seq $n); do
+    "$@" >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# --- the desktop
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+helpers+=($!)
+waitfor 10 xprop -root _NET_SUPPORTING_WM_CHECK
+trayer --edge bottom --align right --widthtype pixel --width 64 --heighttype pixel --height 32 \
+  --SetDockType true --transparent false --tint 0x808080 >"$work/trayer.log" 2>&1 &
+helpers+=($!)
+waitfor 10 xdotool search --name '^panel$'
+
+mkdir -p "$prog"
+cp "$exe" "$prog/tickwell"
+for f in "ボタンSoucer.bmp" "ボタンsozai#2.bmp" "ボタンAlarm.bmp" "文字盤Clock#1.bmp" "1#Alarm.wav" tickwell.html; do
+  cp "$built/$f" "$prog/"
+done
+
+# The button: the program's visible 47 x 47 window (default size 45 + 2).
+button_window() {
+  local w
+  for w in $(xdotool search --onlyvisible --class tickwell 2>/dev/null); do
+    if xdotool getwindowgeometry "$w" | grep -q "Geometry: 47x47"; then
+      echo "$w"
+      return 0
+    fi
+  done
+  return 1
+}
+start() {  # start [ENV...]: the program from its own folder, waiting for its button
+  (cd "$prog" && exec env "$@" ./tickwell >>"$work/log" 2>&1) &
+  pid=$!
+  waitfor 15 button_window
+}
+# The open menu: a window of the program straight on the root, taller than
+# a tooltip. Prints WIDTHxHEIGHT+X+Y.
+menu_geometry() {
+  xwininfo -root -children | awk '/"tickwell" "tickwell"/ {
+      split($0, a, ")  "); split(a[2], g, " "); split(g[1], s, /[x+]/);
+      if (s[2] > 100) { print g[1]; found = 1 } } END { exit !found }'
+}
+# The tray icon's centre on the screen, from the panel's window tree.
+tray_icon_centre() {
+  local panel
+  panel=$(xdotool search --name '^panel$' | head -n 1) || return 1
+  xwininfo -tree -id "$panel" | awk '/"tickwell" "tickwell"/ {
+      split($0, a, ")  "); split(a[2], g, " "); split(g[1], s, /[x+]/); split(g[2], p, "+");
+      print p[2] + int(s[1] / 2), p[3] + int(s[2] / 2); found = 1; exit } END { exit !found }'
+}
+titled() {  # titled TITLE: a visible window with that title (the window system adds the name)
+  xdotool search --onlyvisible --name "^$1( — ポコリン)?\$"
+}
+above() {  # the button is kept above the others
+  xprop -id "$(button_window)" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE
+}
+onfront_in_file() { awk '/^\[pos\]/{s=1;next} /^\[/{s=0} s&&/^onfront=/{print substr($0, 9)}' "$prog/tickwell.ini"; }
+
+# For the conditions that waitfor runs in a shell of their own.
+export -f button_window menu_geometry tray_icon_centre titled above
+
+# How a user opens the menu: a right press on the centre, or on the tray icon.
+open_from_centre() {
+  xdotool mousemove 382 142 click 3
+  waitfor 5 menu_geometry
+}
+open_from_tray() {
+  local c
+  c=$(tray_icon_centre) || return 1
+  xdotool mousemove $c click 3
+  waitfor 5 menu_geometry
+}
+choose() {  # choose N: the Nth entry (separators are skipped), by the keyboard
+  local keys=()
+  for _ in $(seq "$1"); do keys+=(Down); done
+  xdotool key "${keys[@]}" Return
+}
+
+# --- 1. Start: the button, the tray icon docked in the notification area.
+start
+check "the button shows" $?
+check "the tray icon is docked in trayer ($(tray_icon_centre))" $(waitfor 5 tray_icon_centre; echo $?)
+shot session-start
+
+# --- 2. The menu from the centre opens at (left + 50, top + 50).
+open_from_centre
+check "right press on the centre opens the menu ($(menu_geometry))" $?
+check "the menu opens at (410, 170)" $(menu_geometry | grep -q '+410+170$'; echo $?)
+shot menu-centre
+xdotool key Escape
+check "Escape closes the menu" $(waitfor 3 bash -c '! menu_geometry'; echo $?)
+
+# --- 3. The menu from the tray icon opens at the mouse.
+open_from_tray
+check "right press on the tray icon opens the menu ($(menu_geometry))" $?
+shot menu-tray
+xdotool key Escape
+waitfor 3 bash -c '! menu_geometry' 
+
+# --- 4. Every entry, from the centre and from the tray icon.
+# Entries that open a window: number in the menu, window title.
+dialogs=(
+  "5|ヘルプ"
+)
+for opener in open_from_centre open_from_tray; do
+  for d in "${dialogs[@]}"; do
+    n=${d%%|*}
+    title=${d#*|}
+    $opener
+    choose "$n"
+    waitfor 10 titled "$title"
+    check "$opener: entry $n opens \"$title\"" $?
+    shot "entry$n-$opener"
+    w=$(titled "$title" | head -n 1)
+    xdotool windowactivate --sync "$w" key Escape 2>/dev/null
+    check "$opener: \"$title\" closes again" $(waitfor 10 bash -c "! titled '$title'"; echo $?)
+  done
+  # "常に最前面に表示" twice: the mark, the file and the stacking as they were.
+  before=$(onfront_in_file 2>/dev/null)
+  $opener
+  choose 4
+  waitfor 5 bash -c '! above' 
+  check "$opener: always on top off: no longer above ($(onfront_in_file))" $([ "$(onfront_in_file)" = "0" ] && ! above; echo $?)
+  $opener
+  choose 4
+  waitfor 5 above
+  check "$opener: always on top again: above ($(onfront_in_file))" $([ "$(onfront_in_file)" = "1" ] && above; echo $?)
+  [ -n "$before" ] && check "$opener: onfront as it was" $([ "$(onfront_in_file)" = "$before" ]; echo $?)
+done
+
+# --- 5. A second start: ends at once with status 0, the settings file
+# untouched byte for byte, and the first copy comes to the front.
+xmessage -geometry +600+400 "another window" &
+helpers+=($!)
+waitfor 10 xdotool search --onlyvisible --name '^xmessage$'
+other=$(xdotool search --onlyvisible --name '^xmessage$' | head -n 1)
+xdotool windowactivate --sync "$other"
+check "another window is active first" $([ "$(xdotool getactivewindow)" = "$other" ]; echo $?)
+cp "$prog/tickwell.ini" "$work/before.ini"
+t0=$(date +%s%N)
+(cd "$prog" && timeout 20 ./tickwell >>"$work/log2" 2>&1)
+status=$?
+t1=$(date +%s%N)
+check "the second start ends with status 0 ($status) in $(((t1 - t0) / 1000000)) ms" $([ "$status" -eq 0 ]; echo $?)
+check "the settings file is unchanged byte for byte" $(cmp -s "$work/before.ini" "$prog/tickwell.ini"; echo $?)
+check "the second start showed nothing" $([ "$(button_window | wc -l)" -eq 1 ] && ! titled "ヘルプ" >/dev/null; echo $?)
+button=$(button_window)
+check "the first copy's button is the active window" $(waitfor 5 bash -c "[ \"\$(xdotool getactivewindow)\" = \"$button\" ]"; echo $?)
+check "the first copy runs on" $(kill -0 $pid; echo $?)
+
+# --- 6. The tray icon during an alarm: the program killed and started again
+# at 07:29:58 with an alarm at 07:30 (the kill leaves its lock behind).
+kill -KILL $pid
+wait $pid 2>/dev/null
+check "the killed copy left its lock behind" $([ -e "$XDG_RUNTIME_DIR/Kvvzy1470.lock" ]; echo $?)
+cat >"$prog/tickwell.ini" <<'INI'
+[timer]
+onset=1
+hh=7
+mm=30
+INI
+libfaketime=$(ls /usr/lib/*/faketime/libfaketime.so.1 | head -n 1)
+start ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0 LD_PRELOAD="$libfaketime" \
+  FAKETIME="@2026-12-15 07:29:58" FAKETIME_DONT_FAKE_MONOTONIC=1
+check "a stale lock does not block the next start" $?
+sleep 4.5  # rings from 07:30:00; the tray press stops it only after 07:30:02
+import -window root "$work/ring.png"
+check "the clock opened for the alarm" $([ "$(pixel "$work/ring.png" 512 200)" != "0,0,0" ]; echo $?)
+seen=""
+for i in 1 2 3 4; do
+  import -window root "$work/blink$i.png"
+  seen="$seen $(pixel "$work/blink$i.png" 382 142)"
+  sleep 0.15
+done
+kinds=$(echo $seen | tr ' ' '\n' | sort -u | wc -l)
+check "the centre blinks ($seen)" $([ "$kinds" -ge 2 ]; echo $?)
+# The menu opens from the tray icon also while the alarm rings.
+open_from_tray
+check "the tray menu opens during the alarm" $?
+shot menu-tray-ringing
+xdotool key Escape
+waitfor 3 bash -c '! menu_geometry' 
+# A double click on the tray icon: the first press stops the alarm, the
+# second only brings the button forward.
+xdotool mousemove $(tray_icon_centre) click --repeat 2 --delay 80 1
+sleep 1
+# Blinking swaps the centre every 500 ms: four looks over more than a
+# second see one picture only when it has ended.
+seen=""
+for i in 1 2 3 4; do
+  import -window root "$work/stop$i.png"
+  seen="$seen $(pixel "$work/stop$i.png" 382 142)"
+  sleep 0.3
+done
+kinds=$(echo $seen | tr ' ' '\n' | sort -u | wc -l)
+check "the double click stopped the blinking ($seen)" $([ "$kinds" -eq 1 ]; echo $?)
+check "the clock closed" $([ "$(pixel "$work/stop4.png" 512 200)" = "0,0,0" ]; echo $?)
+button=$(button_window)
+check "the button is the active window" $([ "$(xdotool getactivewindow)" = "$button" ]; echo $?)
+kill -TERM $pid
+wait $pid
+check "ends well on SIGTERM" $?
+pid=""
+check "the stopped ring-once alarm is saved disarmed" $(awk '/^\[timer\]/{s=1;next} /^\[/{s=0} s&&/^onset=0/{f=1} END{exit !f}' "$prog/tickwell.ini"; echo $?)
+
+# --- 7. Two starts at the same moment: exactly one runs, the other ends
+# with status 0.
+(cd "$prog" && exec ./tickwell >>"$work/log" 2>&1) &
+p1=$!
+(cd "$prog" && exec ./tickwell >>"$work/log" 2>&1) &
+p2=$!
+waitfor 15 button_window
+sleep 3
+alive=0
+for p in $p1 $p2; do kill -0 $p 2>/dev/null && alive=$((alive + 1)); done
+check "two starts at once: exactly one runs ($alive)" $([ "$alive" -eq 1 ]; echo $?)
+check "two starts at once: one button" $([ "$(button_window | wc -l)" -eq 1 ]; echo $?)
+for p in $p1 $p2; do
+  if kill -0 $p 2>/dev/null; then
+    pid=$p
+  else
+    wait $p
+    check "the other start ended with status 0" $?
+  fi
+done
+
+# --- 8. "終了" from the menu ends the program.
+open_from_tray
+choose 7
+waitfor 10 bash -c "! kill -0 $pid 2>/dev/null"
+check "終了 ends the program" $?
+wait $pid
+check "with status 0" $?
+pid=""
+check "the tray icon is gone" $(waitfor 5 bash -c '! tray_icon_centre'; echo $?)
+
+if grep -i -E "sanitizer|runtime error" "$work/log" "$work/log2" 2>/dev/null; then failed=$((failed + 1)); fi
+[ "$failed" -eq 0 ] || cat "$work/log"
+echo "session: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
