@@ -141,8 +141,15 @@ void TForm1::CreateTrayIcon() {
                 break;
             }
           });
-  // Without a notification area the program simply runs without the icon.
-  if (QSystemTrayIcon::isSystemTrayAvailable()) TrayIcon1->show();
+  // The tray opens the menu at the mouse; the button becomes the foreground
+  // window first.
+  connect(PopupMenu1, &QMenu::aboutToShow, this, [this] {
+    if (!menu_from_centre_)
+      services_.desktop.SetForegroundWindow(static_cast<WindowHandle>(winId()));
+  });
+  // Without a notification area the program runs without the icon; one that
+  // appears later (a panel started after the program at login) takes it in.
+  TrayIcon1->show();
 }
 
 // ---------------------------------------------------------------------------
@@ -384,7 +391,9 @@ void TForm1::Image1MouseMove(TShiftState, int, int) {
 void TForm1::Image1MouseDown(TMouseButton, TShiftState shift, int, int) {
   if (shift & ssRight) {
     if (AlarmPictureShows() || (shift & ssLeft)) return;
+    menu_from_centre_ = true;
     PopupMenu1->popup(QPoint(x() + 50, y() + 50));
+    menu_from_centre_ = false;
     return;
   }
   shift_at_press = services_.desktop.ShiftDown();

@@ -170,6 +170,7 @@ class TForm1 : public QWidget, public ButtonHost {
   QWidget* clock_window_ = nullptr;  // the clock window (TForm2)
   QWidget* countdown_dialog_ = nullptr;
   bool shut_down_ = false;
+  bool menu_from_centre_ = false;  // the menu is being opened by a right press on the centre
   // Following the mouse where the window system has no interactive move.
   bool follow_mouse_ = false;
   QPoint drag_offset_;

@@ -134,6 +134,22 @@ TEST(HelpPage, CoversEveryFeature) {
   }
 }
 
+TEST_F(MenuTest, TheTrayMenuMakesTheButtonForegroundFirstTheCentreMenuDoesNot) {
+  CopyDefaultFiles();
+  TForm1& f = Start();
+  f.show();
+  desktop.foreground = 4242;
+  f.Image1MouseDown(TMouseButton::mbRight, ssRight, 4, 4);
+  ASSERT_TRUE(f.PopupMenu1->isVisible());
+  EXPECT_EQ(desktop.foreground, 4242u);
+  f.PopupMenu1->hide();
+  // The tray icon opens its menu at the mouse, as here.
+  f.PopupMenu1->popup(QPoint(900, 700));
+  ASSERT_TRUE(f.PopupMenu1->isVisible());
+  EXPECT_EQ(desktop.foreground, static_cast<WindowHandle>(f.winId()));
+  f.PopupMenu1->hide();
+}
+
 TEST_F(MenuTest, BringToFrontRaisesTheButtonAsForegroundWindow) {
   CopyDefaultFiles();
   TForm1& f = Start();

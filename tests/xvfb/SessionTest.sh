@@ -53,10 +53,6 @@ waitfor() {  # waitfor SECONDS COMMAND...: until the command succeeds
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
 helpers+=($!)
 waitfor 10 xprop -root _NET_SUPPORTING_WM_CHECK
-trayer --edge bottom --align right --widthtype pixel --width 64 --heighttype pixel --height 32 \
-  --SetDockType true --transparent false --tint 0x808080 >"$work/trayer.log" 2>&1 &
-helpers+=($!)
-waitfor 10 xdotool search --name '^panel$'
 
 mkdir -p "$prog"
 cp "$exe" "$prog/tickwell"
@@ -123,10 +119,15 @@ choose() {  # choose N: the Nth entry (separators are skipped), by the keyboard
   xdotool key "${keys[@]}" Return
 }
 
-# --- 1. Start: the button, the tray icon docked in the notification area.
+# --- 1. Start: the button; the notification area starts after the program
+# (as a panel may at login) and takes the icon in.
 start
 check "the button shows" $?
-check "the tray icon is docked in trayer ($(tray_icon_centre))" $(waitfor 5 tray_icon_centre; echo $?)
+trayer --edge bottom --align right --widthtype pixel --width 64 --heighttype pixel --height 32 \
+  --SetDockType true --transparent false --tint 0x808080 >"$work/trayer.log" 2>&1 &
+helpers+=($!)
+waitfor 10 xdotool search --name '^panel$'
+check "the tray icon is docked in trayer ($(tray_icon_centre))" $(waitfor 10 tray_icon_centre; echo $?)
 shot session-start
 
 # --- 2. The menu from the centre opens at (left + 50, top + 50).
