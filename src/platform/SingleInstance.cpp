@@ -29,7 +29,12 @@ LocalSingleInstance::~LocalSingleInstance() {
 }
 
 QString LocalSingleInstance::DefaultDirectory() {
-  return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  if (!runtime.isEmpty()) return runtime;
+  // No usable runtime directory (XDG_RUNTIME_DIR names a missing folder):
+  // the user's own cache folder still belongs to this user alone.
+  return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+         QStringLiteral("/tickwell");
 }
 
 QString LocalSingleInstance::LockPath() const { return QDir(dir_).filePath(name_ + ".lock"); }

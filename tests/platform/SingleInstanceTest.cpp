@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
@@ -95,6 +96,24 @@ TEST(SingleInstance, AHolderThatCannotBeReachedStillWins) {
   ASSERT_TRUE(held.tryLock(0));
   LocalSingleInstance later(kName, dir.Dir());
   EXPECT_FALSE(later.Claim());
+}
+
+TEST(SingleInstance, LivesInTheUsersRuntimeDirectory) {
+  const bool was_set = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+  const QByteArray old = qgetenv("XDG_RUNTIME_DIR");
+  ScratchDir dir;
+  QFile::setPermissions(dir.Dir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.Dir()));
+  EXPECT_EQ(QDir(LocalSingleInstance::DefaultDirectory()), QDir(dir.Dir()));
+  // A runtime directory that does not exist: still somewhere of this user's.
+  qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.File("missing")));
+  const QString fallback = LocalSingleInstance::DefaultDirectory();
+  EXPECT_FALSE(fallback.isEmpty());
+  EXPECT_TRUE(QDir::isAbsolutePath(fallback)) << fallback.toStdString();
+  if (was_set)
+    qputenv("XDG_RUNTIME_DIR", old);
+  else
+    qunsetenv("XDG_RUNTIME_DIR");
 }
 
 }  // namespace
