@@ -204,6 +204,7 @@ void TForm1::AppException(std::exception_ptr error) {
 void TForm1::FormCloseQuery() {
   // A settings file that cannot be written must not keep the program from
   // closing: the error goes to the hook and the window closes anyway.
+  SyncPosition();
   Guard([this] { WriteShutdown(IniPath(), state_, y(), x()); });
 }
 
@@ -389,6 +390,8 @@ void TForm1::Image1MouseMove(TShiftState, int, int) {
 }
 
 void TForm1::Image1MouseDown(TMouseButton, TShiftState shift, int, int) {
+  // The menu and the date tooltip are placed from the window's position.
+  SyncPosition();
   if (shift & ssRight) {
     if (AlarmPictureShows() || (shift & ssLeft)) return;
     menu_from_centre_ = true;
@@ -558,6 +561,11 @@ void TForm1::TrayIcon1MouseDown(TMouseButton, TShiftState, int, int) {
     state_.alarm_shown = false;
   }
   services_.desktop.SetForegroundWindow(static_cast<WindowHandle>(winId()));
+}
+
+void TForm1::SyncPosition() {
+  const QPoint real = ws::ScreenPosition(this);
+  if (real != pos()) move(real);
 }
 
 void TForm1::BringToFront() {

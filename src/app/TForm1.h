@@ -152,6 +152,9 @@ class TForm1 : public QWidget, public ButtonHost {
  private:
   void CreateComponents();
   void CreateTrayIcon();
+  // Takes the position the window system has for the button, where the
+  // toolkit's record of it lags behind.
+  void SyncPosition();
   // Puts the centre pictures' holder at the box and gives it its disc.
   void PlaceCentre(const QRect& box);
   void MakeCentre32Bit();

@@ -73,6 +73,18 @@ QRegion EllipticRegion(int x1, int y1, int x2, int y2) {
   return region;
 }
 
+QPoint ScreenPosition(const QWidget* w) {
+  Display* dpy = X11Display();
+  const WId id = w->internalWinId();
+  if (!dpy || !id || !w->isWindow()) return w->pos();
+  int x = 0, y = 0;
+  Window child = 0;
+  if (!XTranslateCoordinates(dpy, static_cast<Window>(id), DefaultRootWindow(dpy), 0, 0, &x, &y,
+                             &child))
+    return w->pos();
+  return {x, y};
+}
+
 void FlushWindowSystem() {
   if (Display* dpy = X11Display()) XFlush(dpy);
 }

@@ -17,6 +17,12 @@ QRegion EllipticRegion(int x1, int y1, int x2, int y2);
 // to the window system at once.
 void SetWindowRegion(QWidget* w, const QRegion& region, bool flush = false);
 
+// Where the window system has a top-level window. The toolkit's own record
+// can lag behind: a window manager that places a window while something
+// else changes on the desktop (a panel starting) may not report the final
+// place. Without a window system to ask, the toolkit's position.
+QPoint ScreenPosition(const QWidget* w);
+
 // Sends what the program has asked of the window system so far.
 void FlushWindowSystem();
 

@@ -116,7 +116,9 @@ open_from_tray() {
 choose() {  # choose N: the Nth entry (separators are skipped), by the keyboard
   local keys=()
   for _ in $(seq "$1"); do keys+=(Down); done
-  xdotool key "${keys[@]}" Return
+  # The menu takes the keyboard a moment after it shows.
+  sleep 0.3
+  xdotool key --delay 40 "${keys[@]}" Return
 }
 
 # --- 1. Start: the button; the notification area starts after the program
