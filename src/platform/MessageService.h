@@ -14,6 +14,10 @@ class MessageService {
   virtual void ShowError(const QString& text) = 0;
 };
 
+// The program is closing because it was told to end: the boxes asked for
+// from now on are not shown, so that none holds the closing up.
+void StopShowingMessageBoxes();
+
 class QtMessageService : public MessageService {
  public:
   void ShowMessage(const QString& text) override;
