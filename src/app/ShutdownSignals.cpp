@@ -50,9 +50,10 @@ bool CloseModalWindows() {
 }  // namespace
 
 void ShutdownSignals::CatchEarly() {
-  if (g_pipe[0] >= 0) return;
-  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_pipe) != 0) return;
-  ::fcntl(g_pipe[1], F_SETFL, O_NONBLOCK);
+  if (g_pipe[0] < 0) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_pipe) != 0) return;
+    ::fcntl(g_pipe[1], F_SETFL, O_NONBLOCK);
+  }
   struct sigaction sa {};
   sa.sa_handler = OnSignal;
   sigemptyset(&sa.sa_mask);
