@@ -206,7 +206,8 @@ int CreateNamed(const QByteArray& temp) {
 // written into an unnamed file of the folder (O_TMPFILE), which a kill at any
 // moment simply discards; it is given the temporary name only for the instant
 // between the link and the rename. Where the file system has no unnamed files
-// the named temporary file is written directly. A kill between the link and
+// (or there is no /proc to link one through) the named temporary file is
+// written directly. A kill between the link and
 // the rename leaves the temporary file, which the next start removes.
 bool ReplaceFile(const QString& path, const QByteArray& bytes) {
   const QString target = ResolveLinks(path);
@@ -218,34 +219,46 @@ bool ReplaceFile(const QString& path, const QByteArray& bytes) {
   struct stat st {};
   const bool existed = ::stat(final_name.constData(), &st) == 0;
 
-  bool named = false;
-  int fd = ::open(dir.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
-    fd = CreateNamed(temp);
-    if (fd < 0) return false;
-    named = true;
-  }
-  auto fail = [&] {
-    ::close(fd);
-    if (named) ::unlink(temp.constData());
-    return false;
-  };
   // The new file keeps the permissions of the one it replaces.
-  if (existed) ::fchmod(fd, st.st_mode & 07777);
-  if (!WriteAll(fd, bytes) || ::fsync(fd) != 0) return fail();
-  if (!named) {
+  auto fill = [&](int fd) {
+    if (existed) ::fchmod(fd, st.st_mode & 07777);
+    return WriteAll(fd, bytes) && ::fsync(fd) == 0;
+  };
+
+  int fd = ::open(dir.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd >= 0) {
+    if (!fill(fd)) {
+      ::close(fd);
+      return false;
+    }
     char proc[64];
     std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
-    int linked = ::linkat(AT_FDCWD, proc, AT_FDCWD, temp.constData(), AT_SYMLINK_FOLLOW);
-    if (linked != 0 && errno == EEXIST) {
-      ::unlink(temp.constData());
-      linked = ::linkat(AT_FDCWD, proc, AT_FDCWD, temp.constData(), AT_SYMLINK_FOLLOW);
+    auto link = [&] {
+      return ::linkat(AT_FDCWD, proc, AT_FDCWD, temp.constData(), AT_SYMLINK_FOLLOW) == 0;
+    };
+    // A file of that name can only be left over from an earlier process with our id.
+    if (!link() && (errno != EEXIST || ::unlink(temp.constData()) != 0 || !link())) {
+      // No /proc to link through: write the named file instead.
+      ::close(fd);
+      fd = -1;
     }
-    if (linked != 0) return fail();
-    named = true;
+  } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+    return false;
   }
-  if (::rename(temp.constData(), final_name.constData()) != 0) return fail();
+  if (fd < 0) {
+    fd = CreateNamed(temp);
+    if (fd < 0) return false;
+    if (!fill(fd)) {
+      ::close(fd);
+      ::unlink(temp.constData());
+      return false;
+    }
+  }
+  if (::rename(temp.constData(), final_name.constData()) != 0) {
+    ::close(fd);
+    ::unlink(temp.constData());
+    return false;
+  }
   ::close(fd);
   // The rename itself reaches the disk with the folder.
   const int dir_fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
