@@ -100,9 +100,11 @@ TAboutBox::TAboutBox(const QString& exe_dir, QWidget* parent)
 
   ProductName = MakeLabel(panel, QStringLiteral("ポコリン"), 17, true, false, 96, 8, 160, 22);
   Version = MakeLabel(panel, QStringLiteral("Version 1.22"), 17, true, true, 96, 32, 160, 22);
-  Copyright = MakeLabel(panel, QStringLiteral("Linux 版  tickwell の開発者たち  2026"), 15, false,
-                        false, 24, 56, 217, 41);
-  Copyright->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  Copyright = MakeLabel(panel, QStringLiteral("© 2026 tickwell 開発チーム"), 15, false, false, 24,
+                        56, 217, 41);
+  // Right-aligned from the top, so a second line never runs into the link's
+  // label below.
+  Copyright->setAlignment(Qt::AlignRight | Qt::AlignTop);
   Copyright->setWordWrap(true);
   Comments = MakeLabel(panel, QStringLiteral("HomePage:"), 15, false, false, 32, 88, 120, 18);
 

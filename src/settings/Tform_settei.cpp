@@ -121,6 +121,8 @@ Tform_settei::Tform_settei(SharedState& state, ButtonHost& host, TForm2& clock, 
   BuildControls();
   Connect();
   FormCreate();
+  // The keyboard starts on the clock size, the first control of the page.
+  TrackBar1->setFocus();
 }
 
 Tform_settei::~Tform_settei() {
