@@ -132,6 +132,10 @@ TAboutBox::TAboutBox(const QString& exe_dir, QWidget* parent)
   }
 }
 
+TAboutBox::~TAboutBox() {
+  if (AboutBox == this) AboutBox = nullptr;
+}
+
 void TAboutBox::Label2Click() {
   // What the desktop makes of the request is not examined.
   if (open_document) open_document(home_page_);

@@ -22,6 +22,7 @@ class TLinkLabel : public QLabel {
 class TAboutBox : public QDialog {
  public:
   explicit TAboutBox(const QString& exe_dir, QWidget* parent = nullptr);
+  ~TAboutBox() override;
 
   // Opens a document with the desktop's default handler; tests replace it.
   // Where the desktop has no handler nothing happens.

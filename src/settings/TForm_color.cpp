@@ -115,6 +115,10 @@ TForm_color::TForm_color(QWidget* parent) : QDialog(parent) {
   BuildControls();
 }
 
+TForm_color::~TForm_color() {
+  if (Form_color == this) Form_color = nullptr;
+}
+
 void TForm_color::BuildControls() {
   StaticText1 = MakeStaticText(this, "R:");
   StaticText2 = MakeStaticText(this, "G:");

@@ -29,6 +29,7 @@ class TColorComboBox : public QComboBox {
 class TForm_color : public QDialog {
  public:
   explicit TForm_color(QWidget* parent = nullptr);
+  ~TForm_color() override;
 
   TColor picked_color = clBlack;  // the colour in and out
 

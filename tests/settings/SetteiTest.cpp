@@ -106,6 +106,29 @@ TEST_F(SetteiTest, CountdownMethodTakesTheSelectedButton) {
   }
 }
 
+TEST_F(SetteiTest, SettingAControlToTheValueItHoldsRunsNoHandler) {
+  Tform_settei& d = Open();
+  state.tokei_size = 123;
+  state.button_size = 11;
+  state.houhou = 9;
+  state.facepic = 5;
+  d.TrackBar1->setValue(200);
+  d.TrackBar2->setValue(45);
+  d.rbhouhou3->setChecked(true);
+  d.SetRadioGroup1Index(0);
+  EXPECT_EQ(state.tokei_size, 123);
+  EXPECT_EQ(state.button_size, 11);
+  EXPECT_EQ(state.houhou, 9);
+  EXPECT_EQ(state.facepic, 5);
+  // A real change runs them.
+  d.TrackBar2->setValue(46);
+  EXPECT_EQ(state.button_size, 46);
+  d.rbhouhou1->setChecked(true);
+  EXPECT_EQ(state.houhou, 1);
+  d.SetRadioGroup1Index(1);
+  EXPECT_EQ(state.facepic, 1);
+}
+
 TEST_F(SetteiTest, DialKindSwitchesPictureButtonsAndGroupColours) {
   const QString face = CopyDefault("文字盤Clock#1.bmp", QStringLiteral("face.bmp"));
   const QSize face_size = QImage(face).size();
