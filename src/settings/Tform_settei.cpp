@@ -92,6 +92,15 @@ QLineEdit* MakePathEdit(QWidget* parent, int x, int y, int w) {
   return e;
 }
 
+// The empty preview's caption, small enough to show whole inside the disc.
+void FitCaption(QWidget* panel, int size) {
+  auto* caption = panel->findChild<QLabel*>(QStringLiteral("caption"));
+  if (!caption) return;
+  QFont f = caption->font();
+  f.setPixelSize(std::clamp(size / 4, 6, 12));
+  caption->setFont(f);
+}
+
 void CaretBeforeLast(QLineEdit* edit) {
   edit->setCursorPosition(std::max(0, static_cast<int>(edit->text().size()) - 1));
 }
@@ -213,7 +222,8 @@ QWidget* Tform_settei::BuildButtonPage() {
     *row.edit = MakePathEdit(pictures, 10, row.top + 20, 180);
     *row.button = MakeButton(pictures, "変更", 194, row.top + 19, 44);
     // The panel's caption shows while no picture covers it.
-    auto* panel = new TPanel(pictures, clBtnFace);
+    // A shade darker than the page, so that the empty disc shows.
+    auto* panel = new TPanel(pictures, cl3DLight);
     panel->setGeometry(row.panel_left, row.top, row.panel_size, row.panel_size);
     auto* caption = new QLabel(QStringLiteral("(File?)"), panel);
     caption->setObjectName(QStringLiteral("caption"));
@@ -222,6 +232,7 @@ QWidget* Tform_settei::BuildButtonPage() {
     auto* image = new TImage(panel);
     image->setGeometry(0, 0, row.panel_size, row.panel_size);
     image->setAccessibleName(QString::fromUtf8(row.label));
+    FitCaption(panel, row.panel_size);
     *row.panel = panel;
     *row.image = image;
   }
@@ -407,6 +418,7 @@ void Tform_settei::SetPreviewSizes(int p) {
     for (QWidget* child : panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
       child->setGeometry(0, 0, size, size);
     ws::SetWindowRegion(panel, ws::EllipticRegion(0, 0, size, size));
+    FitCaption(panel, size);
   }
 }
 
