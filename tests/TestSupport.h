@@ -20,3 +20,10 @@ class ScratchDir {
 
 // The directory the build puts the executable and its default files in.
 QString BuiltExeDir();
+
+// Text in the Japanese Windows code page (CP932), the bytes of a settings
+// file written on Windows.
+QByteArray Cp932(const char* utf8);
+
+// The id of a process that has ended, for files named after a process.
+qint64 EndedProcessId();

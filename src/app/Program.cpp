@@ -8,7 +8,7 @@ Program::Program(const Services& services, const QString& exe_dir) {
   form2_ = std::make_unique<TForm2>(form1_->State(), services.clock, services.random);
   TForm1* f1 = form1_.get();
   form2_->apply_button_topmost_rule = [f1] { f1->ApplyTopMostRule(); };
-  form1_->SetClockWindow(form2_.get());
+  form1_->SetClockForm(form2_.get());
 }
 
 Program::~Program() {

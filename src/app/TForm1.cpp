@@ -17,6 +17,7 @@
 #include "app/DateHint.h"
 #include "app/HelpWindow.h"
 #include "core/Settings.h"
+#include "face/TForm2.h"
 #include "platform/Application.h"
 #include "platform/Canvas.h"
 #include "platform/IniFile.h"
@@ -279,31 +280,11 @@ void TForm1::ReloadCentrePicture() {
   if (Image1->LoadFromFile(state_.button_path)) MakeCentre32Bit();
 }
 
-TimerMarkLayout TForm1::TimerMark(int Wp, int Hp) {
-  TimerMarkLayout l;
-  l.Fh = (Hp / 3) * 2;
-  l.x = (Wp - static_cast<int>(std::trunc(l.Fh * 2.0 / 3.0))) / 2;
-  l.y = (Hp - l.Fh) / 2;
-  return l;
-}
-
 void TForm1::DrawTimerMarks() {
   QImage& pic = Image1->Picture();
   if (pic.isNull()) return;
-  const TColor outline = ContrastColor(state_.color_tmark);
-  const TimerMarkLayout l = TimerMark(pic.width(), pic.height());
-  const QString T = QStringLiteral("T");
   for (const Talarm& slot : state_.alarms) {
-    if (!slot.onset) continue;
-    Canvas canvas(pic);
-    canvas.SetFont(QApplication::font().family(), l.Fh, true);
-    canvas.SetTextColor(outline);
-    canvas.TextOut(l.x - 1, l.y, T);
-    canvas.TextOut(l.x + 1, l.y, T);
-    canvas.TextOut(l.x, l.y + 1, T);
-    canvas.TextOut(l.x, l.y - 1, T);
-    canvas.SetTextColor(state_.color_tmark);
-    canvas.TextOut(l.x, l.y, T);
+    if (slot.onset) DrawTimerMark(pic, state_.color_tmark);
   }
   Image1->update();
 }
@@ -346,6 +327,11 @@ void TForm1::OnFrontChosen() {
 }
 
 void TForm1::Exit1Click() { close(); }
+
+void TForm1::SetClockForm(TForm2* form2) {
+  clock_form_ = form2;
+  clock_window_ = form2;
+}
 
 void TForm1::ApplyTopMostRule() { SetTopMost(OnFront()); }
 

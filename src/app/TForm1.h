@@ -10,6 +10,7 @@
 #include "core/ButtonHost.h"
 #include "core/Services.h"
 #include "core/SharedState.h"
+#include "core/TimerMark.h"
 #include "platform/Clock.h"
 #include "platform/Controls.h"
 #include "platform/Desktop.h"
@@ -22,12 +23,7 @@ class QAction;
 class QMenu;
 class QSystemTrayIcon;
 class QTimer;
-
-// Where the "T" mark goes on a centre bitmap of Wp x Hp pixels: the font's
-// cell height and the top-left corner of the text.
-struct TimerMarkLayout {
-  int Fh = 0, x = 0, y = 0;
-};
+class TForm2;
 
 // The main window: the round desktop button. It owns the shared state and
 // the alarm table, runs the alarm dispatcher and answers presses on its
@@ -50,6 +46,9 @@ class TForm1 : public QWidget, public ButtonHost {
 
   // The windows made after this one, given to it by the program entry.
   void SetClockWindow(QWidget* form2) { clock_window_ = form2; }
+  // The real clock window, which the settings dialog also drives as its
+  // preview; sets the clock window above too.
+  void SetClockForm(TForm2* form2);
   // The countdown dialog, closed when the countdown slot fires.
   void SetCountdownDialog(QWidget* dialog) { countdown_dialog_ = dialog; }
   // Runs once the window has closed (the entry ends the program).
@@ -63,7 +62,7 @@ class TForm1 : public QWidget, public ButtonHost {
   // The button.
   void BuildButton() override;
   void DrawTimerMarks() override;
-  static TimerMarkLayout TimerMark(int Wp, int Hp);
+  static TimerMarkLayout TimerMark(int Wp, int Hp) { return ::TimerMark(Wp, Hp); }
   // Loads the centre picture again from button_path when that file exists,
   // which clears the "T" mark; callers draw the mark again after it.
   void ReloadCentrePicture() override;
@@ -171,6 +170,7 @@ class TForm1 : public QWidget, public ButtonHost {
   QString exe_dir_;
   SharedState state_;
   QWidget* clock_window_ = nullptr;  // the clock window (TForm2)
+  TForm2* clock_form_ = nullptr;     // the same, for the settings dialog
   QWidget* countdown_dialog_ = nullptr;
   bool shut_down_ = false;
   bool menu_from_centre_ = false;  // the menu is being opened by a right press on the centre

@@ -2,10 +2,15 @@
 // main one modally and releases them afterwards.
 #include <QDir>
 #include <QFileInfo>
+#include <memory>
 
 #include "app/HelpWindow.h"
 #include "app/TForm1.h"
+#include "face/TForm2.h"
 #include "platform/MessageService.h"
+#include "settings/TAboutBox.h"
+#include "settings/TForm_color.h"
+#include "settings/Tform_settei.h"
 
 // Alarm dialog: the alarm settings with the options dialog.
 void TForm1::mnutimerClick() {
@@ -19,7 +24,20 @@ void TForm1::mnu_cdntimerClick() {
 
 // Settings dialog with the colour chooser.
 void TForm1::mnusetteiClick() {
-  // (the settings dialog joins here)
+  state_.alarm_shown = false;
+  // The button stays above the dialog and the clock preview while it is open.
+  SetTopMost(true);
+  if (clock_form_) {
+    // The chooser is made first so that the dialog can hold it from its
+    // creation; both go when the dialog has closed, the chooser first.
+    auto color = std::make_unique<TForm_color>();
+    auto settei =
+        std::make_unique<Tform_settei>(state_, *this, *clock_form_, *color, services_.messages);
+    settei->exec();
+    color.reset();
+    settei.reset();
+  }
+  ApplyTopMostRule();
 }
 
 // Help window at the table of contents.
@@ -36,5 +54,6 @@ void TForm1::Readmetxt1Click() {
 
 // About box.
 void TForm1::mnu_aboutClick() {
-  // (the About box joins here)
+  TAboutBox about(exe_dir_);
+  about.exec();
 }

@@ -15,6 +15,7 @@
 #include "platform/SingleInstance.h"
 
 int main(int argc, char** argv) {
+  ShutdownSignals::CatchEarly();
   PreferX11UnderXWayland();
   TApplication app(argc, argv);
   QGuiApplication::setApplicationDisplayName(QStringLiteral("ポコリン"));
@@ -34,12 +35,14 @@ int main(int argc, char** argv) {
   Services services{clock, random, messages, desktop, [] { return CreateSdlMediaPlayer(); }};
 
   const QString exe_dir = QDir(QCoreApplication::applicationDirPath()).absolutePath() + '/';
+  // A signal during start-up (a message box of the button's creation) closes
+  // the box; the program then closes as soon as its button exists.
+  TForm1* form1 = nullptr;
+  ShutdownSignals shutdown_signals([&form1] { return form1 && form1->close(); });
   Program program(services, exe_dir);
-  TForm1* form1 = program.form1();
+  form1 = program.form1();
   form1->on_closed = [] { QCoreApplication::quit(); };
   single_instance.on_activate = [form1] { form1->BringToFront(); };
-
-  ShutdownSignals shutdown_signals([form1] { form1->close(); });
   // The end of the desktop session closes the button like the exit command.
   QObject::connect(&app, &QGuiApplication::commitDataRequest, form1, [form1] { form1->close(); });
 

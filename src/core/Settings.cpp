@@ -191,6 +191,22 @@ void WriteKeys(IniFile& ini, std::initializer_list<const Key*> keys, const Const
   for (const Key* k : keys) WriteKey(ini, *k, t);
 }
 
+// Runs a writer's writes and replaces the file once. A value the file's
+// encoding cannot hold ends the writer there, as a file that cannot be
+// written does: the keys before it are saved, the rest are not, and the
+// error goes on to the caller.
+template <class Fn>
+void WriteFile(const QString& ini_path, Fn&& write) {
+  IniFile ini(ini_path);
+  try {
+    write(ini);
+  } catch (const IniWriteError&) {
+    ini.Commit();
+    throw;
+  }
+  ini.Commit();
+}
+
 constexpr int kFirstAlarm = 1;
 constexpr int kLastAlarm = 6;
 
@@ -202,6 +218,8 @@ QString SlotSection(int slot) {
 
 void LoadSettings(const QString& ini_path, const QString& exe_dir, SharedState& state,
                   ButtonPlacement& placement) {
+  // A temporary file is only ever left by a process killed while it saved.
+  IniFile::RemoveStaleTemporaries(ini_path);
   const IniFile ini(ini_path);
   auto read = [&](std::initializer_list<const Key*> keys) {
     for (const Key* k : keys) ReadKey(ini, *k, {&state, &placement, 0}, exe_dir);
@@ -220,52 +238,52 @@ void WriteShutdown(const QString& ini_path, const SharedState& state, std::int32
   ButtonPlacement placement;
   placement.top = top;
   placement.left = left;
-  IniFile ini(ini_path);
-  WriteKeys(ini, {&kPosTop, &kPosLeft}, {&state, &placement, 0});
-  for (int slot = kFirstAlarm; slot <= kLastAlarm; ++slot)
-    WriteKeys(ini, {&kOnset}, {&state, &placement, slot});
-  ini.Commit();
+  WriteFile(ini_path, [&](IniFile& ini) {
+    WriteKeys(ini, {&kPosTop, &kPosLeft}, {&state, &placement, 0});
+    for (int slot = kFirstAlarm; slot <= kLastAlarm; ++slot)
+      WriteKeys(ini, {&kOnset}, {&state, &placement, slot});
+  });
 }
 
 void WriteOnFront(const QString& ini_path, bool onfront) {
   ButtonPlacement placement;
   placement.onfront = onfront;
-  IniFile ini(ini_path);
-  WriteKeys(ini, {&kPosOnfront}, {nullptr, &placement, 0});
-  ini.Commit();
+  WriteFile(ini_path, [&](IniFile& ini) {
+    WriteKeys(ini, {&kPosOnfront}, {nullptr, &placement, 0});
+  });
 }
 
 void WriteAppearance(const QString& ini_path, const SharedState& state) {
-  IniFile ini(ini_path);
-  WriteKeys(ini,
-            {&kTokeiSize, &kTokeiHouhou, &kColorHh,      &kColorMm,     &kColorSs,    &kColorJiku,
-             &kColorBan,  &kColorWakuIn, &kColorWakuOut, &kColorMemori, &kColorTmark, &kColorCdhh,
-             &kColorCdmm, &kColorCdss,   &kColorCdbk,    &kColorCdsp,   &kDaiza,      &kButton,
-             &kAlarm,     &kFacepic,     &kFacepath,     &kPosSize},
-            {&state, nullptr, 0});
-  ini.Commit();
+  WriteFile(ini_path, [&](IniFile& ini) {
+    WriteKeys(ini,
+              {&kTokeiSize, &kTokeiHouhou, &kColorHh,      &kColorMm,     &kColorSs,    &kColorJiku,
+               &kColorBan,  &kColorWakuIn, &kColorWakuOut, &kColorMemori, &kColorTmark, &kColorCdhh,
+               &kColorCdmm, &kColorCdss,   &kColorCdbk,    &kColorCdsp,   &kDaiza,      &kButton,
+               &kAlarm,     &kFacepic,     &kFacepath,     &kPosSize},
+              {&state, nullptr, 0});
+  });
 }
 
 void WriteAlarmOptions(const QString& ini_path, const SharedState& state, int slot) {
-  IniFile ini(ini_path);
-  WriteKeys(ini, {&kOne, &kSound, &kWavepath, &kLimit, &kTimes, &kShowclock},
-            {&state, nullptr, slot});
-  ini.Commit();
+  WriteFile(ini_path, [&](IniFile& ini) {
+    WriteKeys(ini, {&kOne, &kSound, &kWavepath, &kLimit, &kTimes, &kShowclock},
+              {&state, nullptr, slot});
+  });
 }
 
 void WriteAlarmTimes(const QString& ini_path, const SharedState& state) {
-  IniFile ini(ini_path);
-  for (int slot = kFirstAlarm; slot <= kLastAlarm; ++slot)
-    WriteKeys(ini, {&kOnset, &kTime}, {&state, nullptr, slot});
-  ini.Commit();
+  WriteFile(ini_path, [&](IniFile& ini) {
+    for (int slot = kFirstAlarm; slot <= kLastAlarm; ++slot)
+      WriteKeys(ini, {&kOnset, &kTime}, {&state, nullptr, slot});
+  });
 }
 
 void WriteCountdownDuration(const QString& ini_path, int hours, int minutes) {
-  IniFile ini(ini_path);
-  const QString section = SlotSection(0);
-  ini.WriteInteger(section, U(kTime.key), hours);
-  ini.WriteInteger(section, U(kTime.key2), minutes);
-  ini.Commit();
+  WriteFile(ini_path, [&](IniFile& ini) {
+    const QString section = SlotSection(0);
+    ini.WriteInteger(section, U(kTime.key), hours);
+    ini.WriteInteger(section, U(kTime.key2), minutes);
+  });
 }
 
 void ReadCountdownDuration(const QString& ini_path, int* hours, int* minutes) {

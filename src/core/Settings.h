@@ -18,12 +18,15 @@ struct ButtonPlacement {
 
 // The start-up read: every key in the start-up order, defaults for what is
 // missing or unusable. exe_dir ends with a separator; default paths are
-// built from it.
+// built from it. First removes the temporary file a process killed while it
+// saved may have left beside the settings file.
 void LoadSettings(const QString& ini_path, const QString& exe_dir, SharedState& state,
                   ButtonPlacement& placement);
 
 // The writers. Each writes exactly its keys, in its order, and replaces the
-// file once; IniWriteError when the file cannot be written.
+// file once; IniWriteError when the file cannot be written. A path that the
+// file's encoding cannot hold (a CP932 file from Windows) ends the writer at
+// that key with IniWriteError: the keys before it are saved, the rest not.
 // Shut-down: pos/top, pos/left, the onset of slots 1..6.
 void WriteShutdown(const QString& ini_path, const SharedState& state, std::int32_t top,
                    std::int32_t left);

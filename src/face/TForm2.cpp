@@ -11,7 +11,6 @@
 #include <QWindow>
 #include <algorithm>
 #include <chrono>
-#include <stdexcept>
 #include <thread>
 
 #include "core/SharedState.h"
@@ -19,6 +18,7 @@
 #include "face/CountdownFace.h"
 #include "platform/Application.h"
 #include "platform/Canvas.h"
+#include "platform/PictureFile.h"
 #include "platform/Random.h"
 #include "platform/WindowServices.h"
 
@@ -74,11 +74,7 @@ void TForm2::FormCreate() {
   // white pixel stays.
   Guard([this] {
     if (!QFileInfo(state_.facepath).isFile()) return;
-    QImage loaded;
-    if (!loaded.load(state_.facepath)) {
-      throw std::runtime_error("the dial picture cannot be read: " + state_.facepath.toStdString());
-    }
-    dial_picture_ = std::move(loaded);
+    dial_picture_ = LoadPictureFile(state_.facepath);
   });
 }
 

@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include "platform/Canvas.h"
+#include "platform/PictureFile.h"
 
 TShiftState ShiftFromEvent(const QMouseEvent* e) {
   TShiftState s = 0;
@@ -70,8 +71,8 @@ void TImage::SetPicture(const QImage& picture) {
 }
 
 bool TImage::LoadFromFile(const QString& path) {
-  QImage img;
-  if (!img.load(path)) return false;
+  const QImage img = ReadPictureFile(path);
+  if (img.isNull()) return false;
   SetPicture(img);
   return true;
 }

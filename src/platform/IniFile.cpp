@@ -1,17 +1,32 @@
 #include "platform/IniFile.h"
 
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <algorithm>
+#include <cstdio>
 #include <limits>
 
 namespace {
 
-// Longest value a read returns, in UTF-8 bytes.
+// Longest value a read returns, in bytes of the file's encoding.
 constexpr qsizetype kMaxValueBytes = 2047;
 
+constexpr QByteArrayView kBom("\xEF\xBB\xBF");
+
+// The name ICU gives the Japanese Windows code page.
+constexpr char kCp932Name[] = "windows-31j";
+
 bool IsBlank(QChar c) { return c == u' ' || c == u'\t'; }
+bool IsBlankByte(char c) { return c == ' ' || c == '\t'; }
 
 QStringView TrimBlanks(QStringView s) {
   qsizetype b = 0;
@@ -21,8 +36,19 @@ QStringView TrimBlanks(QStringView s) {
   return s.sliced(b, e - b);
 }
 
-QStringView Unquote(QStringView v) {
-  if (v.size() >= 2 && v.front() == v.back() && (v.front() == u'"' || v.front() == u'\''))
+// Blanks, quotes, "=", ";" and "[" are single bytes below 0x40 or plain ASCII
+// in both encodings, and no byte below 0x40 is ever the second byte of a CP932
+// character, so values can be cut out of the raw bytes.
+QByteArrayView TrimBlanks(QByteArrayView s) {
+  qsizetype b = 0;
+  qsizetype e = s.size();
+  while (b < e && IsBlankByte(s[b])) ++b;
+  while (e > b && IsBlankByte(s[e - 1])) --e;
+  return s.sliced(b, e - b);
+}
+
+QByteArrayView Unquote(QByteArrayView v) {
+  if (v.size() >= 2 && v.front() == v.back() && (v.front() == '"' || v.front() == '\''))
     return v.sliced(1, v.size() - 2);
   return v;
 }
@@ -37,24 +63,68 @@ std::optional<QStringView> HeaderName(QStringView trimmed) {
   return TrimBlanks(trimmed.sliced(1, close - 1));
 }
 
-// The key of a "key=value" line, or nothing for comments and lines without "=".
-std::optional<QStringView> KeyName(QStringView trimmed) {
-  if (trimmed.startsWith(u';')) return std::nullopt;
-  const qsizetype eq = trimmed.indexOf(u'=');
-  if (eq < 0) return std::nullopt;
-  return TrimBlanks(trimmed.first(eq));
+// Whether bytes are UTF-8 throughout: no stray or missing continuation
+// bytes, no overlong forms, no surrogates, nothing beyond U+10FFFF.
+bool IsValidUtf8(QByteArrayView bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const qsizetype n = bytes.size();
+  qsizetype i = 0;
+  while (i < n) {
+    const unsigned char c = p[i];
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    int more;
+    char32_t cp;
+    if (c >= 0xC2 && c <= 0xDF) {
+      more = 1;
+      cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      more = 2;
+      cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      more = 3;
+      cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (n - i <= more) return false;
+    for (int k = 1; k <= more; ++k) {
+      if ((p[i + k] & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (p[i + k] & 0x3F);
+    }
+    if ((more == 2 && cp < 0x800) || (more == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+        (cp >= 0xD800 && cp <= 0xDFFF))
+      return false;
+    i += more + 1;
+  }
+  return true;
 }
 
-QString CutToMaxBytes(const QString& value) {
-  // Every character takes at least one byte, so no more than this many can fit.
-  if (value.size() <= kMaxValueBytes / 3) return value;
-  QByteArray bytes = value.first(std::min(value.size(), kMaxValueBytes + 1)).toUtf8();
-  if (bytes.size() <= kMaxValueBytes) return value;
-  qsizetype cut = kMaxValueBytes;
-  // Never split a character: step back to the first byte of the one that straddles the cut.
-  while (cut > 0 && (static_cast<unsigned char>(bytes[cut]) & 0xC0) == 0x80) --cut;
-  bytes.truncate(cut);
-  return QString::fromUtf8(bytes);
+bool IsCp932LeadByte(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return (u >= 0x81 && u <= 0x9F) || (u >= 0xE0 && u <= 0xFC);
+}
+
+// The longest start of a value that fits the read limit without splitting a character.
+QByteArrayView CutToMaxBytes(QByteArrayView v, IniEncoding encoding) {
+  if (v.size() <= kMaxValueBytes) return v;
+  qsizetype cut = 0;
+  if (encoding == IniEncoding::Utf8) {
+    cut = kMaxValueBytes;
+    // Step back to the first byte of the character that straddles the cut.
+    for (int k = 0; k < 3 && cut > 0 && (static_cast<unsigned char>(v[cut]) & 0xC0) == 0x80; ++k)
+      --cut;
+  } else {
+    // CP932 has no self-synchronising bytes: walk the characters from the start.
+    for (;;) {
+      const qsizetype width = IsCp932LeadByte(v[cut]) ? 2 : 1;
+      if (cut + width > kMaxValueBytes) break;
+      cut += width;
+    }
+  }
+  return v.first(cut);
 }
 
 // A value as written so that a read gives it back unchanged: line breaks
@@ -76,6 +146,127 @@ int HexDigit(QChar c) {
   if (u >= u'a' && u <= u'f') return u - u'a' + 10;
   if (u >= u'A' && u <= u'F') return u - u'A' + 10;
   return -1;
+}
+
+// Each call decodes on its own (no state carried from one line to the
+// next), and a byte-order mark is text like any other.
+constexpr auto kDecoderFlags =
+    QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom;
+
+QStringDecoder& Cp932Decoder() {
+  thread_local QStringDecoder decoder(kCp932Name, kDecoderFlags);
+  return decoder;
+}
+
+QStringDecoder& Utf8Decoder() {
+  thread_local QStringDecoder decoder(QStringConverter::Utf8, kDecoderFlags);
+  return decoder;
+}
+
+// ---------------------------------------------------------------------------
+// Replacing the file
+
+QString TemporaryPrefix(const QString& file_name) { return file_name + QStringLiteral(".tmp-"); }
+
+// The file a path finally names: symbolic links are followed, so that a
+// linked settings file is replaced where it lives and the link stays.
+QString ResolveLinks(const QString& path) {
+  QFileInfo info(path);
+  for (int depth = 0; depth < 64 && info.isSymLink(); ++depth) info.setFile(info.symLinkTarget());
+  return info.isSymLink() ? path : info.absoluteFilePath();
+}
+
+bool WriteAll(int fd, const QByteArray& bytes) {
+  const char* p = bytes.constData();
+  qsizetype left = bytes.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += n;
+    left -= n;
+  }
+  return true;
+}
+
+// Creates the named temporary file. One with this process's id can only be
+// left over from an earlier process that had the same id.
+int CreateNamed(const QByteArray& temp) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+    ::unlink(temp.constData());
+  }
+  return -1;
+}
+
+// Replaces the file at path with bytes in one rename. The content is first
+// written into an unnamed file of the folder (O_TMPFILE), which a kill at any
+// moment simply discards; it is given the temporary name only for the instant
+// between the link and the rename. Where the file system has no unnamed files
+// (or there is no /proc to link one through) the named temporary file is
+// written directly. A kill between the link and
+// the rename leaves the temporary file, which the next start removes.
+bool ReplaceFile(const QString& path, const QByteArray& bytes) {
+  const QString target = ResolveLinks(path);
+  const QFileInfo info(target);
+  const QByteArray final_name = QFile::encodeName(target);
+  const QByteArray dir = QFile::encodeName(info.absolutePath());
+  const QByteArray temp = QFile::encodeName(TemporaryPrefix(target) + QString::number(::getpid()));
+
+  struct stat st {};
+  const bool existed = ::stat(final_name.constData(), &st) == 0;
+
+  // The new file keeps the permissions of the one it replaces.
+  auto fill = [&](int fd) {
+    if (existed) ::fchmod(fd, st.st_mode & 07777);
+    return WriteAll(fd, bytes) && ::fsync(fd) == 0;
+  };
+
+  int fd = ::open(dir.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd >= 0) {
+    if (!fill(fd)) {
+      ::close(fd);
+      return false;
+    }
+    char proc[64];
+    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+    auto link = [&] {
+      return ::linkat(AT_FDCWD, proc, AT_FDCWD, temp.constData(), AT_SYMLINK_FOLLOW) == 0;
+    };
+    // A file of that name can only be left over from an earlier process with our id.
+    if (!link() && (errno != EEXIST || ::unlink(temp.constData()) != 0 || !link())) {
+      // No /proc to link through: write the named file instead.
+      ::close(fd);
+      fd = -1;
+    }
+  } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+    return false;
+  }
+  if (fd < 0) {
+    fd = CreateNamed(temp);
+    if (fd < 0) return false;
+    if (!fill(fd)) {
+      ::close(fd);
+      ::unlink(temp.constData());
+      return false;
+    }
+  }
+  if (::rename(temp.constData(), final_name.constData()) != 0) {
+    ::close(fd);
+    ::unlink(temp.constData());
+    return false;
+  }
+  ::close(fd);
+  // The rename itself reaches the disk with the folder.
+  const int dir_fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd >= 0) {
+    ::fsync(dir_fd);
+    ::close(dir_fd);
+  }
+  return true;
 }
 
 }  // namespace
@@ -146,69 +337,109 @@ IniFile::IniFile(QString path) : path_(std::move(path)) {
   Parse(bytes);
 }
 
-void IniFile::Parse(const QByteArray& bytes) {
-  QByteArrayView data(bytes);
-  if (data.startsWith("\xEF\xBB\xBF")) {
-    bom_ = true;
-    data = data.sliced(3);
+QString IniFile::Decode(QByteArrayView bytes) const {
+  if (encoding_ == IniEncoding::Utf8) return Utf8Decoder().decode(bytes);
+  QStringDecoder& decoder = Cp932Decoder();
+  // Without the code page (a Qt built without ICU) the names and numbers,
+  // which are ASCII, are still found.
+  return decoder.isValid() ? QString(decoder.decode(bytes)) : QString::fromLatin1(bytes);
+}
+
+std::optional<QByteArray> IniFile::Encode(const QString& text) const {
+  QByteArray bytes;
+  if (encoding_ == IniEncoding::Utf8) {
+    bytes = text.toUtf8();
+  } else {
+    QStringEncoder encoder(kCp932Name, QStringConverter::Flag::Stateless);
+    if (encoder.isValid()) {
+      bytes = encoder.encode(text);
+      if (encoder.hasError()) return std::nullopt;
+    } else {
+      bytes = text.toLatin1();
+      if (std::any_of(bytes.cbegin(), bytes.cend(), [](char c) { return c & 0x80; }))
+        return std::nullopt;
+    }
   }
-  const QString text = QString::fromUtf8(data);
+  // A character the encoding holds only as a look-alike would come back as
+  // another text: refuse it rather than store a different path.
+  if (Decode(bytes) != text) return std::nullopt;
+  return bytes;
+}
+
+void IniFile::Parse(const QByteArray& bytes) {
+  encoding_ = bytes.startsWith(kBom) || IsValidUtf8(bytes) ? IniEncoding::Utf8 : IniEncoding::Cp932;
+  bool first = true;
   bool line_end_seen = false;
 
-  auto add_line = [&](QStringView raw) {
-    const QStringView trimmed = TrimBlanks(raw);
-    if (const auto name = HeaderName(trimmed)) {
-      sections_.append(Section{raw.toString(), {}, -1});
-      const QString folded = Fold(*name);
-      if (!section_index_.contains(folded)) section_index_.insert(folded, sections_.size() - 1);
-      return;
+  auto add_line = [&](Line line) {
+    QByteArrayView raw(line.bytes);
+    // Byte-order marks at the start of the file are no part of its first line's text.
+    if (first)
+      while (raw.startsWith(kBom)) raw = raw.sliced(kBom.size());
+    first = false;
+    const QByteArrayView trimmed = TrimBlanks(raw);
+    if (trimmed.startsWith('[')) {
+      const QString text = Decode(trimmed);
+      if (const auto name = HeaderName(text)) {
+        const QString folded = Fold(*name);
+        sections_.append(Section{std::move(line), {}, -1});
+        if (!section_index_.contains(folded)) section_index_.insert(folded, sections_.size() - 1);
+        return;
+      }
     }
     Section& current = sections_.back();
-    if (const auto key = KeyName(trimmed)) {
-      const std::pair<qsizetype, QString> id(sections_.size() - 1, Fold(*key));
+    const qsizetype eq = trimmed.startsWith(';') ? -1 : trimmed.indexOf('=');
+    if (eq >= 0) {
+      const std::pair<qsizetype, QString> id(sections_.size() - 1,
+                                             Fold(Decode(TrimBlanks(trimmed.first(eq)))));
       if (!key_index_.contains(id)) key_index_.insert(id, current.lines.size());
       current.last_key = current.lines.size();
     }
-    current.lines.append(raw.toString());
+    current.lines.append(std::move(line));
   };
 
+  const char* d = bytes.constData();
+  const qsizetype n = bytes.size();
   qsizetype start = 0;
-  const qsizetype n = text.size();
   for (qsizetype i = 0; i < n; ++i) {
-    const QChar c = text[i];
-    if (c != u'\r' && c != u'\n') continue;
-    const bool crlf = c == u'\r' && i + 1 < n && text[i + 1] == u'\n';
+    if (d[i] != '\r' && d[i] != '\n') continue;
+    const qsizetype end_size = d[i] == '\r' && i + 1 < n && d[i + 1] == '\n' ? 2 : 1;
+    // Shared, not copied: a file has many lines and three kinds of end.
+    static const QByteArray kCrLf = QByteArrayLiteral("\r\n");
+    static const QByteArray kLf = QByteArrayLiteral("\n");
+    static const QByteArray kCr = QByteArrayLiteral("\r");
+    const QByteArray& end = end_size == 2 ? kCrLf : d[i] == '\n' ? kLf : kCr;
     if (!line_end_seen) {
-      line_end_ = crlf ? QStringLiteral("\r\n") : QString(c);
+      line_end_ = end;
       line_end_seen = true;
     }
-    add_line(QStringView(text).sliced(start, i - start));
-    if (crlf) ++i;
+    add_line(Line{bytes.sliced(start, i - start), end});
+    i += end_size - 1;
     start = i + 1;
   }
-  if (start < n) add_line(QStringView(text).sliced(start));
+  if (start < n) add_line(Line{bytes.sliced(start), {}});
 }
 
-std::optional<QString> IniFile::RawValue(const QString& section, const QString& key) const {
+std::optional<QByteArray> IniFile::RawValue(const QString& section, const QString& key) const {
   const auto s = section_index_.constFind(Fold(section));
   if (s == section_index_.cend()) return std::nullopt;
   const auto k = key_index_.constFind({*s, Fold(key)});
   if (k == key_index_.cend()) return std::nullopt;
-  const QString& line = sections_[*s].lines[*k];
-  const QStringView after = QStringView(line).sliced(line.indexOf(u'=') + 1);
-  return Unquote(TrimBlanks(after)).toString();
+  const QByteArray& line = sections_[*s].lines[*k].bytes;
+  const QByteArrayView after = QByteArrayView(line).sliced(line.indexOf('=') + 1);
+  return CutToMaxBytes(Unquote(TrimBlanks(after)), encoding_).toByteArray();
 }
 
 QString IniFile::ReadString(const QString& section, const QString& key, const QString& def) const {
   const auto raw = RawValue(section, key);
-  return raw ? CutToMaxBytes(*raw) : def;
+  return raw ? Decode(*raw) : def;
 }
 
 std::int32_t IniFile::ReadInteger(const QString& section, const QString& key,
                                   std::int32_t def) const {
   const auto raw = RawValue(section, key);
   if (!raw) return def;
-  return ParseIniInteger(CutToMaxBytes(*raw)).value_or(def);
+  return ParseIniInteger(Decode(*raw)).value_or(def);
 }
 
 bool IniFile::ReadBool(const QString& section, const QString& key, bool def) const {
@@ -219,27 +450,47 @@ bool IniFile::ValueExists(const QString& section, const QString& key) const {
   return RawValue(section, key).has_value();
 }
 
+void IniFile::InsertLine(Section& sec, qsizetype at, QByteArray bytes) {
+  // Only the file's last line can lack a line end; a line put after it needs one.
+  Line* before = at > 0 ? &sec.lines[at - 1] : (sec.header ? &*sec.header : nullptr);
+  if (before && before->end.isEmpty()) before->end = line_end_;
+  sec.lines.insert(at, Line{std::move(bytes), line_end_});
+}
+
 void IniFile::WriteString(const QString& section, const QString& key, const QString& value) {
+  const auto stored = Encode(StoredValue(value));
+  if (!stored) throw IniWriteError(path_);
   const QString folded_section = Fold(section);
   auto s = section_index_.constFind(folded_section);
   if (s == section_index_.cend()) {
-    sections_.append(Section{u'[' + section + u']', {}, -1});
+    const auto header = Encode(u'[' + section + u']');
+    if (!header) throw IniWriteError(path_);
+    // The new section goes after the file's last line, which may need a line end.
+    for (auto it = sections_.rbegin(); it != sections_.rend(); ++it) {
+      Line* last = !it->lines.isEmpty() ? &it->lines.back() : (it->header ? &*it->header : nullptr);
+      if (!last) continue;
+      if (last->end.isEmpty()) last->end = line_end_;
+      break;
+    }
+    sections_.append(Section{Line{*header, line_end_}, {}, -1});
     s = section_index_.insert(folded_section, sections_.size() - 1);
   }
   Section& sec = sections_[*s];
-  const QString stored = StoredValue(value);
   const std::pair<qsizetype, QString> id(*s, Fold(key));
   if (const auto k = key_index_.constFind(id); k != key_index_.cend()) {
-    QString& line = sec.lines[*k];
-    const QStringView trimmed = TrimBlanks(line);
-    line = TrimBlanks(trimmed.first(trimmed.indexOf(u'='))).toString() + u'=' + stored;
+    // The key keeps its spelling; only the value changes.
+    QByteArray& line = sec.lines[*k].bytes;
+    const QByteArrayView trimmed = TrimBlanks(QByteArrayView(line));
+    line = TrimBlanks(trimmed.first(trimmed.indexOf('='))).toByteArray() + '=' + *stored;
     return;
   }
+  const auto key_bytes = Encode(key);
+  if (!key_bytes) throw IniWriteError(path_);
   // Right after the section's last key, so that blank lines and comments
   // that lead into the next section stay where they are. Only non-key lines
   // follow that point, so no line index of the key index moves.
   const qsizetype at = sec.last_key + 1;
-  sec.lines.insert(at, key + u'=' + stored);
+  InsertLine(sec, at, *key_bytes + '=' + *stored);
   key_index_.insert(id, at);
   sec.last_key = at;
 }
@@ -252,23 +503,48 @@ void IniFile::WriteBool(const QString& section, const QString& key, bool value) 
   WriteString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
-QString IniFile::Text() const {
-  QString out;
-  if (bom_) out += QChar(0xFEFF);
+QByteArray IniFile::Bytes() const {
+  qsizetype size = 0;
   for (const Section& sec : sections_) {
-    if (!sec.header.isNull()) out += sec.header + line_end_;
-    for (const QString& line : sec.lines) out += line + line_end_;
+    if (sec.header) size += sec.header->bytes.size() + sec.header->end.size();
+    for (const Line& line : sec.lines) size += line.bytes.size() + line.end.size();
+  }
+  QByteArray out;
+  out.reserve(size);
+  for (const Section& sec : sections_) {
+    if (sec.header) out.append(sec.header->bytes).append(sec.header->end);
+    for (const Line& line : sec.lines) out.append(line.bytes).append(line.end);
   }
   return out;
 }
+
+QString IniFile::Text() const { return Decode(Bytes()); }
 
 void IniFile::Commit() {
   // A file we could not read would lose everything it holds.
   if (unreadable_) throw IniWriteError(path_);
   const QFileInfo info(path_);
   if (info.exists() && (!info.isFile() || !info.isWritable())) throw IniWriteError(path_);
-  QSaveFile f(path_);
-  if (!f.open(QIODevice::WriteOnly)) throw IniWriteError(path_);
-  const QByteArray bytes = Text().toUtf8();
-  if (f.write(bytes) != bytes.size() || !f.commit()) throw IniWriteError(path_);
+  if (!ReplaceFile(path_, Bytes())) throw IniWriteError(path_);
+}
+
+void IniFile::RemoveStaleTemporaries(const QString& path) {
+  const QFileInfo target(ResolveLinks(path));
+  const QString prefix = TemporaryPrefix(target.fileName());
+  QDir dir(target.absolutePath());
+  const QStringList names =
+      dir.entryList({prefix + u'*'}, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+  for (const QString& name : names) {
+    const QStringView digits = QStringView(name).sliced(prefix.size());
+    if (digits.isEmpty() || digits.size() > 10 ||
+        !std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+      continue;
+    const qint64 pid = digits.toLongLong();
+    if (pid <= 0 || pid > std::numeric_limits<pid_t>::max()) continue;
+    // Another running process may be about to rename its own; ours is never
+    // pending while we start.
+    const bool gone =
+        pid == ::getpid() || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH);
+    if (gone) dir.remove(name);
+  }
 }

@@ -26,18 +26,31 @@ class IniWriteError : public std::runtime_error {
   QString path_;
 };
 
+// The two encodings a settings file is read and written in: UTF-8, or the
+// Japanese Windows code page (CP932, a superset of Shift_JIS) for files that
+// came from Windows.
+enum class IniEncoding { Utf8, Cp932 };
+
 // A settings file with the private-profile semantics people expect of an INI
 // file: names compared without regard to case, values replaced in place, new
 // keys appended to their section, new sections appended to the file, unknown
 // lines left as they are. The file is read when the object is made; writes
-// change the text in memory and Commit() replaces the file atomically
-// (temporary file beside it, then rename), so a crash never leaves half a
-// file. UTF-8.
+// change the lines in memory and Commit() replaces the file atomically, so a
+// crash never leaves half a file.
+//
+// The file is kept as the bytes it was read as, line by line with each line's
+// own ending: a write changes only the lines of the keys written (and adds
+// new ones), every other byte comes back as it was, whatever it holds. The
+// text is decoded only to find sections and keys and to read values: as UTF-8
+// when the whole file is valid UTF-8 or starts with a UTF-8 byte-order mark,
+// else as CP932. Values are written in that same encoding; a value that the
+// file's encoding cannot hold is refused with IniWriteError.
 class IniFile {
  public:
   explicit IniFile(QString path);
 
   const QString& Path() const { return path_; }
+  IniEncoding Encoding() const { return encoding_; }
 
   QString ReadString(const QString& section, const QString& key, const QString& def) const;
   // Integer forms of ParseIniInteger; anything else gives def.
@@ -46,32 +59,54 @@ class IniFile {
   bool ReadBool(const QString& section, const QString& key, bool def) const;
   bool ValueExists(const QString& section, const QString& key) const;
 
+  // Throws IniWriteError when the value cannot be stored in the file's
+  // encoding; nothing changes then.
   void WriteString(const QString& section, const QString& key, const QString& value);
   void WriteInteger(const QString& section, const QString& key, std::int32_t value);
   void WriteBool(const QString& section, const QString& key, bool value);
 
-  // Replaces the file on disk with the current text. Throws IniWriteError.
+  // Replaces the file on disk with the current lines. Throws IniWriteError.
+  // The new content is written where a kill leaves nothing behind when the
+  // file system allows it, and is given a name only for the instant before
+  // the rename: "<file name>.tmp-<process id>".
   void Commit();
 
-  // The current text, for tests.
+  // Removes what an earlier process killed in the middle of a Commit() left
+  // beside the file at path: temporary files whose process no longer runs.
+  static void RemoveStaleTemporaries(const QString& path);
+
+  // The bytes Commit() would write, and the same decoded, for tests.
+  QByteArray Bytes() const;
   QString Text() const;
 
  private:
+  // One line of the file as read: its bytes and its own line end ("\r\n",
+  // "\n", "\r", or nothing on a last line without one).
+  struct Line {
+    QByteArray bytes;
+    QByteArray end;
+  };
   struct Section {
-    QString header;           // the "[name]" line as in the file; empty before the first one
-    QStringList lines;        // as in the file
+    std::optional<Line> header;  // the "[name]" line; none before the first one
+    QList<Line> lines;
     qsizetype last_key = -1;  // index of the last key line
   };
   // (section index, case-folded key name) -> the section's first line with it
   using KeyIndex = QHash<std::pair<qsizetype, QString>, qsizetype>;
 
   void Parse(const QByteArray& bytes);
-  std::optional<QString> RawValue(const QString& section, const QString& key) const;
+  std::optional<QByteArray> RawValue(const QString& section, const QString& key) const;
+  QString Decode(QByteArrayView bytes) const;
+  // Nothing when the text does not come back unchanged from the file's encoding.
+  std::optional<QByteArray> Encode(const QString& text) const;
+  // Inserts a line at index at of a section, ending the line before it first
+  // when that one was the file's last line without a line end.
+  void InsertLine(Section& sec, qsizetype at, QByteArray bytes);
 
   QString path_;
   bool unreadable_ = false;  // the file exists but could not be read: never overwrite it
-  bool bom_ = false;         // the file starts with a UTF-8 byte-order mark
-  QString line_end_ = QStringLiteral("\n");  // kept from the file read
+  IniEncoding encoding_ = IniEncoding::Utf8;
+  QByteArray line_end_ = "\n";               // for new lines: the first line end of the file read
   QList<Section> sections_;                  // [0] holds the lines before the first header
   QHash<QString, qsizetype> section_index_;  // case-folded name -> first section with it
   KeyIndex key_index_;

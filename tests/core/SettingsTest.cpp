@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <functional>
 
 #include "TestSupport.h"
@@ -515,6 +516,200 @@ TEST(SettingsTest, AWriterThatCannotWriteThrowsAndLeavesTheOldFile) {
     QFile::setPermissions(dir.Dir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_EQ(dir.Read(kIni), old);
   }
+}
+
+// ---------------------------------------------------------------------------
+// Files from elsewhere: other encodings, odd bytes, every line end
+
+// The lines of a file with their own line ends.
+QList<QByteArray> LinesWithEnds(const QByteArray& bytes) {
+  QList<QByteArray> lines;
+  qsizetype start = 0;
+  for (qsizetype i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] != '\r' && bytes[i] != '\n') continue;
+    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+    lines.append(bytes.sliced(start, i + 1 - start));
+    start = i + 1;
+  }
+  if (start < bytes.size()) lines.append(bytes.sliced(start));
+  return lines;
+}
+
+QByteArray WithoutEnd(QByteArray line) {
+  while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
+  return line;
+}
+
+struct OwnedKey {
+  QByteArray section;  // lower case
+  QByteArray key;
+  QString value;
+};
+
+// The keys a writer writes and their values, from what it writes into no file.
+QList<OwnedKey> KeysOf(const char* fresh_file) {
+  QList<OwnedKey> keys;
+  QByteArray section;
+  for (const QByteArray& line : QByteArray(fresh_file).split('\n')) {
+    if (line.startsWith('[')) {
+      section = line.sliced(1, line.size() - 2).toLower();
+    } else if (const qsizetype eq = line.indexOf('='); eq > 0) {
+      keys.append({section, line.first(eq), QString::fromUtf8(line.sliced(eq + 1))});
+    }
+  }
+  return keys;
+}
+
+struct ForeignFile {
+  const char* name;
+  QByteArray bytes;
+  IniEncoding encoding;
+};
+
+// Hand-edited files with the program's sections and keys among lines it
+// does not know, in the encodings and forms people bring along.
+std::vector<ForeignFile> ForeignFiles() {
+  const QByteArray nuls("x=\0\0\n\0junk\0\n", 13);
+  return {
+      {"Shift_JIS from Windows, Japanese paths and comments",
+       "; " + Cp932("ポコリンの設定") + "\r\n[pos]\r\ntop=5\r\nleft=7\r\n; " + Cp932("位置") +
+           "\r\n[bitmap]\r\ndaiza=C:\\" + Cp932("ソフト\\表示") + ".bmp\r\n" + Cp932("メモ") + "=" +
+           Cp932("能力") + "\r\n\r\n[timer3]\r\nwavepath=C:\\" + Cp932("音\\ベル") +
+           ".wav\r\nonset=1\r\n[" + Cp932("ゾーン") + "]\r\nk=" + Cp932("表") + "\r\n",
+       IniEncoding::Cp932},
+      {"EUC-JP", "; \xC6\xFC\xCB\xDC\xB8\xEC\n[pos]\ntop=5\n\xC6\xFC=\xCB\xDC\n[timer]\nonset=1\n",
+       IniEncoding::Cp932},
+      {"Latin-1 comment", "; caf\xE9\n[color]\nhh=clRed\n; na\xEFve\n[pos]\nleft=3\n",
+       IniEncoding::Cp932},
+      {"every kind of invalid UTF-8",
+       "\x80\n[pos]\ntop=1\n\xE3\x81\n\xC0\xAF=\xE0\x80\xAF\n[timer0]\nhh=\xED\xA0\x80\n"
+       "\xF4\x90\x80\x80\n\xFE\xFF\n[tokei]\nsize=\xF8\x88\x80\x80\x80\nmystery=\xFF\n",
+       IniEncoding::Cp932},
+      {"NUL bytes", "[pos]\ntop=5\n" + nuls + "[timer2]\n" + nuls + "onset=1\n", IniEncoding::Utf8},
+      {"two byte-order marks", "\xEF\xBB\xBF\xEF\xBB\xBF[pos]\ntop=5\n; \xE8\xA8\xAD\n",
+       IniEncoding::Utf8},
+      {"CR, LF and CRLF mixed, no final line end",
+       "; cr\r[pos]\r\ntop=5\nleft=6\r; lf\n\n\r\r\n[timer]\ronset=1\r\n[color]\nhh=clRed",
+       IniEncoding::Utf8},
+  };
+}
+
+// A line of a file is the program's when it holds a key a writer writes.
+bool Owned(const QList<OwnedKey>& keys, const QByteArray& section, const QByteArray& line) {
+  const qsizetype eq = line.indexOf('=');
+  if (eq <= 0) return false;
+  const QByteArray key = line.first(eq).trimmed().toLower();
+  return std::any_of(keys.begin(), keys.end(),
+                     [&](const OwnedKey& k) { return k.section == section && k.key == key; });
+}
+
+TEST(SettingsTest, EveryWriterKeepsEveryOtherLineOfAnyFileByteForByte) {
+  const SharedState sample = Sample();
+  for (const ForeignFile& f : ForeignFiles()) {
+    for (const WriterCase& w : Writers()) {
+      SCOPED_TRACE(std::string(f.name) + " / " + w.name);
+      ScratchDir dir;
+      dir.Write(kIni, f.bytes);
+      w.write(dir.File(kIni), sample);
+      const QByteArray after = dir.Read(kIni);
+      const IniFile ini(dir.File(kIni));
+      EXPECT_EQ(ini.Encoding(), f.encoding);
+      const QList<OwnedKey> keys = KeysOf(w.expected);
+
+      // The lines the writer does not own, in order, byte for byte (the last
+      // may gain a line end when something is added after it).
+      const QList<QByteArray> before_lines = LinesWithEnds(f.bytes);
+      const QList<QByteArray> after_lines = LinesWithEnds(after);
+      QList<bool> matched(after_lines.size(), false);
+      QByteArray section;
+      qsizetype from = 0;
+      for (qsizetype i = 0; i < before_lines.size(); ++i) {
+        const QByteArray& line = before_lines[i];
+        QByteArray bare = WithoutEnd(line);
+        while (bare.startsWith("\xEF\xBB\xBF")) bare.remove(0, 3);
+        if (bare.startsWith('[') && bare.endsWith(']')) section = bare.sliced(1, bare.size() - 2);
+        if (Owned(keys, section.toLower(), bare)) continue;
+        const bool last_without_end = i + 1 == before_lines.size() && line == bare;
+        qsizetype at = from;
+        while (at < after_lines.size() && after_lines[at] != line &&
+               !(last_without_end && WithoutEnd(after_lines[at]) == line))
+          ++at;
+        ASSERT_LT(at, after_lines.size()) << "changed or lost: " << line.left(40).toHex().data();
+        matched[at] = true;
+        from = at + 1;
+      }
+      // Everything else is a written key in the file's encoding, or the
+      // header of a section the writer added.
+      for (qsizetype i = 0; i < after_lines.size(); ++i) {
+        if (matched[i]) continue;
+        const QByteArray line = WithoutEnd(after_lines[i]);
+        const bool ok = std::any_of(keys.begin(), keys.end(), [&](const OwnedKey& k) {
+          const QByteArray stored = f.encoding == IniEncoding::Cp932
+                                        ? Cp932(k.value.toUtf8().constData())
+                                        : k.value.toUtf8();
+          return line == k.key + "=" + stored || line == "[" + k.section + "]";
+        });
+        EXPECT_TRUE(ok) << "unexpected line: " << line.left(60).data();
+      }
+      // And the values read back as written.
+      for (const OwnedKey& k : keys)
+        EXPECT_EQ(ini.ReadString(k.section, k.key, "missing"), k.value) << k.key.data();
+    }
+  }
+}
+
+TEST(SettingsTest, AFileFromWindowsIsReadInItsCodePage) {
+  ScratchDir dir;
+  const Loaded l = LoadText(
+      dir, "; " + Cp932("ポコリンの設定（Windows で保存）") + "\r\n" +
+               "[pos]\r\ntop=200\r\nleft=-30\r\nonfront=0\r\nsize=60\r\n"
+               "[tokei]\r\nsize=250\r\nhouhou=2\r\n"
+               "[color]\r\nhh=clRed\r\nban=$00CBFFEC\r\ncdbk=16711935\r\n; " +
+               Cp932("色") + "\r\n[bitmap]\r\nfacepic=1\r\nfacepath=/home/" +
+               Cp932("太郎/ソフト/文字盤.bmp") + "\r\ndaiza=C:\\" + Cp932("ポコリン\\ボタン") +
+               ".bmp\r\n[timer]\r\nonset=1\r\nhh=7\r\nmm=30\r\nwavepath=/home/" +
+               Cp932("太郎/音/ベル.wav") + "\r\n");
+  const SharedState& s = l.state;
+  EXPECT_EQ(l.placement.top, 200);
+  EXPECT_EQ(l.placement.left, -30);
+  EXPECT_FALSE(l.placement.onfront);
+  EXPECT_EQ(s.button_size, 60);
+  EXPECT_EQ(s.tokei_size, 250);
+  EXPECT_EQ(s.houhou, 2);
+  EXPECT_EQ(s.color_hh, 0x000000FFu);
+  EXPECT_EQ(s.color_ban, 0x00CBFFECu);
+  EXPECT_EQ(s.color_cdbk, 0x00FF00FFu);
+  EXPECT_EQ(s.facepic, 1);
+  EXPECT_EQ(s.facepath, U("/home/太郎/ソフト/文字盤.bmp"));
+  EXPECT_EQ(s.daiza_path, U("C:\\ポコリン\\ボタン.bmp"));
+  EXPECT_TRUE(s.alarms[1].onset);
+  EXPECT_NEAR(s.alarms[1].time, EncodeTime(7, 30, 0), 1e-12);
+  EXPECT_EQ(s.alarms[1].wavepath, U("/home/太郎/音/ベル.wav"));
+}
+
+TEST(SettingsTest, APathTheFileCannotHoldEndsTheWriterAtThatKey) {
+  ScratchDir dir;
+  const QByteArray before = "; " + Cp932("設定") + "\r\n[timer2]\r\none=1\r\nwavepath=/" +
+                            Cp932("音/ベル") + ".wav\r\nlimit=0\r\n";
+  dir.Write(kIni, before);
+  SharedState s;
+  s.alarms[2].one = false;
+  s.alarms[2].sound = false;
+  s.alarms[2].wavepath = U("/音/café.wav");  // é has no place in the Windows code page
+  s.alarms[2].limit = true;
+  EXPECT_THROW(WriteAlarmOptions(dir.File(kIni), s, 2), IniWriteError);
+  // one and sound are saved; the path and the keys after it are not.
+  EXPECT_EQ(dir.Read(kIni), "; " + Cp932("設定") + "\r\n[timer2]\r\none=0\r\nwavepath=/" +
+                                Cp932("音/ベル") + ".wav\r\nlimit=0\r\nsound=0\r\n");
+}
+
+TEST(SettingsTest, TheStartUpRemovesATemporaryFileAKilledSaveLeft) {
+  ScratchDir dir;
+  dir.Write(kIni, "[pos]\ntop=5\n");
+  const QString stale = kIni + ".tmp-" + QString::number(EndedProcessId());
+  dir.Write(stale, "[pos]\ntop=");
+  EXPECT_EQ(LoadFrom(dir).placement.top, 5);
+  EXPECT_EQ(QDir(dir.Dir()).entryList(QDir::Files | QDir::Hidden), QStringList{kIni});
 }
 
 }  // namespace

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cstdio>
 #include <limits>
+#include <random>
 
 #include "TestSupport.h"
 #include "platform/IniFile.h"
@@ -166,7 +171,8 @@ TEST(IniFileTest, ReadsEveryLineEndAndKeepsTheOneFound) {
       {"CRLF", "[s]\r\na=1\r\nb=2\r\n", "[s]\r\na=1\r\nb=2\r\nc=3\r\n"},
       {"CR", "[s]\ra=1\rb=2\r", "[s]\ra=1\rb=2\rc=3\r"},
       {"no final line end", "[s]\na=1\nb=2", "[s]\na=1\nb=2\nc=3\n"},
-      {"mixed, first wins", "[s]\r\na=1\nb=2\r", "[s]\r\na=1\r\nb=2\r\nc=3\r\n"},
+      {"mixed: each line keeps its own, a new one takes the first", "[s]\r\na=1\nb=2\r",
+       "[s]\r\na=1\nb=2\rc=3\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -440,6 +446,343 @@ TEST(IniFileTest, CommitThrowsForAReadOnlyOrUnreadableFileAndKeepsIt) {
     QFile::setPermissions(dir.File(kName), QFile::ReadOwner | QFile::WriteOwner);
     EXPECT_EQ(dir.Read(kName), old);
   }
+}
+
+// ---------------------------------------------------------------------------
+// Files that are not UTF-8, and every byte the program does not own
+
+// The lines of a file with their own line ends, the way the file splits them.
+QList<QByteArray> LinesWithEnds(const QByteArray& bytes) {
+  QList<QByteArray> lines;
+  qsizetype start = 0;
+  for (qsizetype i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] != '\r' && bytes[i] != '\n') continue;
+    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+    lines.append(bytes.sliced(start, i + 1 - start));
+    start = i + 1;
+  }
+  if (start < bytes.size()) lines.append(bytes.sliced(start));
+  return lines;
+}
+
+// Bytes of no line end, from a seeded generator.
+QByteArray RandomBytes(qsizetype size, unsigned seed, bool line_ends) {
+  std::mt19937 gen(seed);
+  QByteArray out(size, Qt::Uninitialized);
+  for (char& c : out) {
+    c = static_cast<char>(gen() & 0xFF);
+    if (!line_ends && (c == '\r' || c == '\n')) c = 'z';
+  }
+  return out;
+}
+
+TEST(IniEncodingTest, TheCodePageOfWindowsIsTheOneExpected) {
+  // The bytes of Windows itself, with the characters whose second byte is "\" or "]".
+  EXPECT_EQ(Cp932("ソフト表示"), QByteArray("\x83\x5C\x83\x74\x83\x67\x95\x5C\x8E\xA6"));
+  EXPECT_EQ(Cp932("ゾ"), QByteArray("\x83\x5D"));
+  EXPECT_EQ(Cp932("ｱ～"), QByteArray("\xB1\x81\x60"));
+}
+
+TEST(IniEncodingTest, AFileThatIsNotUtf8ThroughoutIsReadInTheWindowsCodePage) {
+  struct Case {
+    const char* name;
+    QByteArray head;
+    IniEncoding encoding;
+  };
+  const Case cases[] = {
+      {"nothing", "", IniEncoding::Utf8},
+      {"ASCII", "; plain\n", IniEncoding::Utf8},
+      {"UTF-8 Japanese", "; \xE8\xA8\xAD\xE5\xAE\x9A \xF0\x9F\x98\x80\n", IniEncoding::Utf8},
+      {"NUL bytes", QByteArray("x\0y\n", 4), IniEncoding::Utf8},
+      {"byte-order mark, then bytes that are not UTF-8", "\xEF\xBB\xBF; \xFF\n", IniEncoding::Utf8},
+      {"Shift_JIS", "; " + Cp932("設定") + "\n", IniEncoding::Cp932},
+      {"EUC-JP", "; \xC6\xFC\xCB\xDC\xB8\xEC\n", IniEncoding::Cp932},
+      {"Latin-1", "; caf\xE9 na\xEFve\n", IniEncoding::Cp932},
+      {"lone continuation byte", "; \x80\n", IniEncoding::Cp932},
+      {"sequence cut by the line end", "; \xE3\x81\n", IniEncoding::Cp932},
+      {"sequence cut by the end of the file", "[s]\na=1\n\xE3\x81", IniEncoding::Cp932},
+      {"overlong two bytes", "; \xC0\xAF\n", IniEncoding::Cp932},
+      {"overlong three bytes", "; \xE0\x80\xAF\n", IniEncoding::Cp932},
+      {"overlong four bytes", "; \xF0\x80\x80\xAF\n", IniEncoding::Cp932},
+      {"surrogate", "; \xED\xA0\x80\n", IniEncoding::Cp932},
+      {"beyond U+10FFFF", "; \xF4\x90\x80\x80\n", IniEncoding::Cp932},
+      {"five-byte form", "; \xF8\x88\x80\x80\x80\n", IniEncoding::Cp932},
+      {"FE and FF", "; \xFE\xFF\n", IniEncoding::Cp932},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    const IniFile ini = Load(dir, c.head + "[s]\na=1\n");
+    EXPECT_EQ(ini.Encoding(), c.encoding);
+    EXPECT_EQ(ini.ReadInteger("s", "a", 0), 1);
+  }
+  ScratchDir dir;
+  EXPECT_EQ(IniFile(dir.File(kName)).Encoding(), IniEncoding::Utf8) << "a new file";
+}
+
+TEST(IniEncodingTest, ReadsAWindowsFileInItsCodePage) {
+  ScratchDir dir;
+  const IniFile ini = Load(dir, "; " + Cp932("ポコリンの設定") + "\r\n" +
+                                    "[bitmap]\r\n"
+                                    "daiza=/home/" +
+                                    Cp932("太郎/ソフト/表示") + ".bmp\r\n" + "button=\"" +
+                                    Cp932("表") + "\"\r\n" + "[" + Cp932("ゾーン") + "]\r\n" +
+                                    "k=7\r\n"
+                                    "long=" +
+                                    Cp932("あ").repeated(1500) + "\r\n" + "odd=x" +
+                                    Cp932("あ").repeated(1500) + "\r\n");
+  ASSERT_EQ(ini.Encoding(), IniEncoding::Cp932);
+  EXPECT_EQ(ini.ReadString("bitmap", "daiza", ""), QString::fromUtf8("/home/太郎/ソフト/表示.bmp"));
+  // A "\" as second byte is part of its character, not a quote or a separator.
+  EXPECT_EQ(ini.ReadString("bitmap", "button", ""), QString::fromUtf8("表"));
+  // A "]" as second byte does not end the section name.
+  EXPECT_EQ(ini.ReadInteger(QString::fromUtf8("ゾーン"), "k", 0), 7);
+  // The 2047-byte cut counts bytes of the code page and never splits a character.
+  EXPECT_EQ(ini.ReadString(QString::fromUtf8("ゾーン"), "long", ""),
+            QString::fromUtf8("あ").repeated(1023));
+  EXPECT_EQ(ini.ReadString(QString::fromUtf8("ゾーン"), "odd", ""),
+            u'x' + QString::fromUtf8("あ").repeated(1023));
+}
+
+TEST(IniEncodingTest, WritesInTheFilesEncodingAndRefusesWhatItCannotHold) {
+  struct Case {
+    const char* name;
+    QByteArray file;
+    const char* value;                 // UTF-8
+    std::optional<QByteArray> stored;  // nothing: refused
+  };
+  const QByteArray sjis = "; " + Cp932("設定") + "\n[s]\na=1\n";
+  const QByteArray utf8 = "; \xE8\xA8\xAD\xE5\xAE\x9A\n[s]\na=1\n";
+  const Case cases[] = {
+      {"Japanese into a Windows file", sjis, "/home/太郎/ボタン.bmp",
+       "/home/\x91\xBE\x98\x59/\x83\x7B\x83\x5E\x83\x93.bmp"},
+      {"half-width katakana into a Windows file", sjis, "ｱ", QByteArray("\xB1")},
+      {"Japanese into a UTF-8 file", utf8, "/home/太郎", "/home/\xE5\xA4\xAA\xE9\x83\x8E"},
+      {"accented letter into a Windows file", sjis, "/caf\xC3\xA9", std::nullopt},
+      {"wave dash into a Windows file", sjis,
+       "a\xE3\x80\x9C"
+       "b",
+       std::nullopt},
+      {"yen sign into a Windows file", sjis, "\xC2\xA5", std::nullopt},
+      {"emoji into a Windows file", sjis, "\xF0\x9F\x98\x80", std::nullopt},
+      {"emoji into a UTF-8 file", utf8, "\xF0\x9F\x98\x80", QByteArray("\xF0\x9F\x98\x80")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    IniFile ini = Load(dir, c.file);
+    if (c.stored) {
+      ini.WriteString("s", "a", QString::fromUtf8(c.value));
+      ini.WriteString("s", "b", QString::fromUtf8(c.value));
+      ini.Commit();
+      QByteArray expected = c.file;
+      expected.replace("a=1\n", "a=" + *c.stored + "\nb=" + *c.stored + "\n");
+      EXPECT_EQ(dir.Read(kName), expected);
+      EXPECT_EQ(IniFile(dir.File(kName)).ReadString("s", "a", ""), QString::fromUtf8(c.value));
+    } else {
+      EXPECT_THROW(ini.WriteString("s", "a", QString::fromUtf8(c.value)), IniWriteError);
+      EXPECT_THROW(ini.WriteString("new", "b", QString::fromUtf8(c.value)), IniWriteError);
+      EXPECT_EQ(ini.Bytes(), c.file);
+    }
+  }
+  // A lone surrogate has no UTF-8 form at all.
+  ScratchDir dir;
+  IniFile ini = Load(dir, utf8);
+  EXPECT_THROW(ini.WriteString("s", "a", QString(QChar(0xD800))), IniWriteError);
+}
+
+TEST(IniFileBytesTest, EveryLineAWriteDoesNotOwnComesBackByteForByte) {
+  // Each file: foreign lines, then section s with its key a, then more
+  // foreign lines that start with a section of their own. A write changes a,
+  // adds b after it and adds a section at the end; nothing else may change.
+  struct Case {
+    const char* name;
+    QByteArray head;
+    QByteArray s_end;  // the line end of "[s]" and of "a=1"
+    QByteArray tail;
+    IniEncoding encoding;
+  };
+  const QByteArray nuls("; \0NUL\0\r\nx=\0\n", 13);
+  const Case cases[] = {
+      {"Shift_JIS with Japanese paths and comments",
+       "; " + Cp932("ポコリンの設定") + "\r\n[bitmap]\r\ndaiza=C:\\" + Cp932("ソフト\\表示") +
+           ".bmp\r\n",
+       "\r\n", "[" + Cp932("ゾーン") + "]\r\n" + Cp932("表") + "=" + Cp932("能") + "\r\n",
+       IniEncoding::Cp932},
+      {"EUC-JP", "; \xC6\xFC\xCB\xDC\xB8\xEC\n", "\n", "[t]\nx=\xC6\xFC\n", IniEncoding::Cp932},
+      {"Latin-1 comment", "; caf\xE9\n", "\n", "[t]\n; na\xEFve\n", IniEncoding::Cp932},
+      {"lone invalid byte in an unknown key", "", "\n", "[t]\nunknown=\x80\n", IniEncoding::Cp932},
+      {"every kind of invalid UTF-8",
+       "\x80\n\xE3\x81\n\xC0\xAF\n\xE0\x80\xAF\n\xED\xA0\x80\n\xF4\x90\x80\x80\n\xFE\xFF\n", "\n",
+       "[t]\n\xF8\x88\x80\x80\x80\n\xE3", IniEncoding::Cp932},
+      {"NUL bytes", nuls, "\n", "[t]\n" + nuls, IniEncoding::Utf8},
+      {"two byte-order marks", "\xEF\xBB\xBF\xEF\xBB\xBF; two\n", "\n", "[t]\n", IniEncoding::Utf8},
+      {"two byte-order marks on the header", "\xEF\xBB\xBF\xEF\xBB\xBF", "\n", "[t]\n",
+       IniEncoding::Utf8},
+      {"CR, LF and CRLF mixed", "; first\r\n; cr\r; lf\n\n\r\r\n", "\r", "[t]\r\nx=1\ny=2\rz",
+       IniEncoding::Utf8},
+      {"mixed, no final line end", "; lf\n", "\r\n", "[t]\nz=\xE6\x97\xA5", IniEncoding::Utf8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    const QByteArray before = c.head + "[s]" + c.s_end + "a=1" + c.s_end + c.tail;
+    IniFile ini = Load(dir, before);
+    EXPECT_EQ(ini.Encoding(), c.encoding);
+    EXPECT_EQ(ini.ReadInteger("s", "a", 0), 1);
+    const QString value = QString::fromUtf8("表示");
+    ini.WriteString("s", "a", value);
+    ini.WriteInteger("s", "b", 2);
+    ini.WriteString("added", "k", value);
+    ini.Commit();
+
+    const QByteArray stored = c.encoding == IniEncoding::Cp932 ? Cp932("表示") : value.toUtf8();
+    const QByteArray first_end = LinesWithEnds(before).front().endsWith("\r\n") ? "\r\n"
+                                 : LinesWithEnds(before).front().endsWith('\r') ? "\r"
+                                                                                : "\n";
+    QByteArray tail = c.tail;
+    if (!tail.endsWith('\n') && !tail.endsWith('\r')) tail += first_end;
+    const QByteArray expected = c.head + "[s]" + c.s_end + "a=" + stored + c.s_end + "b=2" +
+                                first_end + tail + "[added]" + first_end + "k=" + stored +
+                                first_end;
+    EXPECT_EQ(dir.Read(kName), expected);
+    const IniFile again(dir.File(kName));
+    EXPECT_EQ(again.ReadString("s", "a", ""), value);
+    EXPECT_EQ(again.ReadString("added", "k", ""), value);
+  }
+}
+
+TEST(IniFileBytesTest, BadInputIsReadWithoutHarmAndWrittenBackWhole) {
+  struct Case {
+    const char* name;
+    QByteArray text;
+    std::optional<std::int32_t> keep;  // [s] keep= as read, when the file has it
+  };
+  const Case cases[] = {
+      {"valid UTF-8 mixed with invalid bytes",
+       "[s]\n; \xE8\xA8\xAD\xE5\xAE\x9A\xFF\xE8\xA8\n\xE5\xA4\xAA\x80=\xE9\x83\x8E\nkeep=4\n", 4},
+      {"random bytes", RandomBytes(1 << 20, 12, true), std::nullopt},
+      {"random bytes, then a section", RandomBytes(1 << 16, 13, true) + "\n[s]\nkeep=5\n", 5},
+      {"a 16 MB line of random bytes",
+       "[s]\nbig=" + RandomBytes(16 << 20, 14, false) + "\nkeep=6\n", 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    IniFile ini = Load(dir, c.text);
+    if (c.keep) {
+      EXPECT_EQ(ini.ReadInteger("s", "keep", 0), *c.keep);
+      EXPECT_LE(ini.ReadString("s", "big", "").size(), 2047);
+    }
+    EXPECT_EQ(ini.ReadInteger("written", "k", -1), -1);
+    ini.WriteInteger("written", "k", 1);
+    ini.Commit();
+    const QByteArray after = dir.Read(kName);
+    // Every line of the file comes back as it was, in its place, and only
+    // the new section follows.
+    const QList<QByteArray> lines = LinesWithEnds(c.text);
+    const QList<QByteArray> lines_after = LinesWithEnds(after);
+    ASSERT_GE(lines_after.size(), lines.size());
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i) ASSERT_EQ(lines_after[i], lines[i]) << i;
+    EXPECT_TRUE(lines_after[lines.size() - 1].startsWith(lines.back()));
+    EXPECT_TRUE(after.startsWith(c.text));
+    EXPECT_TRUE(after.endsWith("[written]\nk=1\n") || after.endsWith("[written]\r\nk=1\r\n") ||
+                after.endsWith("[written]\rk=1\r"));
+    EXPECT_LE(after.size() - c.text.size(), 20);
+    EXPECT_EQ(IniFile(dir.File(kName)).ReadInteger("written", "k", 0), 1);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Temporary files
+
+TEST(IniFileTest, StaleTemporaryFilesAreRemovedAndNothingElse) {
+  ScratchDir dir;
+  dir.Write(kName, "[s]\na=1\n");
+  const QString ended = QString::number(EndedProcessId());
+  const QString own = QString::number(::getpid());
+  const QString running = QString::number(::getppid());
+  const QStringList stale = {kName + ".tmp-" + ended, kName + ".tmp-" + own};
+  const QStringList kept = {kName,
+                            kName + ".tmp-" + running,
+                            kName + ".tmp-",
+                            kName + ".tmp-12ab",
+                            kName + ".tmp--5",
+                            kName + ".tmp-99999999999999999999",
+                            kName + ".backup",
+                            kName + ".Ab12Cd",
+                            "other.ini.tmp-" + ended};
+  for (const QString& name : stale + kept) {
+    if (name != kName) dir.Write(name, "x");
+  }
+  IniFile::RemoveStaleTemporaries(dir.File(kName));
+  QStringList expected = kept;
+  expected.sort();
+  EXPECT_EQ(QDir(dir.Dir()).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
+  EXPECT_EQ(dir.Read(kName), "[s]\na=1\n");
+}
+
+TEST(IniFileTest, AWriterKilledAtAnyMomentLeavesAWholeFileAndNoDebrisAfterTheNextStart) {
+  ScratchDir dir;
+  const QString path = dir.File(kName);
+  const QByteArray pad(2 << 20, 'p');  // a large file makes every moment of a save likely
+  auto content = [&](int n) { return "[s]\nn=" + QByteArray::number(n) + "\npad=" + pad + "\n"; };
+  dir.Write(kName, content(0));
+  std::mt19937 gen(7);
+  int debris_before_start = 0;
+  for (int round = 0; round < 30; ++round) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (int n = 1;; ++n) {
+        IniFile ini(path);
+        ini.WriteInteger("s", "n", n);
+        ini.Commit();
+      }
+    }
+    ::usleep(std::uniform_int_distribution<int>(0, 30000)(gen));
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+
+    // Never half a file: one whole save or another.
+    const QByteArray bytes = dir.Read(kName);
+    const IniFile ini(path);
+    const int n = ini.ReadInteger("s", "n", -1);
+    ASSERT_GE(n, 0);
+    ASSERT_EQ(bytes, content(n)) << "round " << round;
+
+    const QStringList names = QDir(dir.Dir()).entryList(QDir::Files | QDir::Hidden);
+    if (names.size() > 1) ++debris_before_start;
+    IniFile::RemoveStaleTemporaries(path);
+    ASSERT_EQ(QDir(dir.Dir()).entryList(QDir::Files | QDir::Hidden), QStringList{kName})
+        << "round " << round;
+  }
+  std::printf("kills that left a temporary file until the next start: %d of 30\n",
+              debris_before_start);
+}
+
+TEST(IniFileTest, ASymbolicLinkToTheFileStaysALink) {
+  ScratchDir dir;
+  QDir().mkpath(dir.File("real"));
+  dir.Write("real/" + kName, "; mine\n[s]\na=1\n");
+  ASSERT_TRUE(QFile::link(dir.File("real/") + kName, dir.File(kName)));
+  IniFile ini(dir.File(kName));
+  ini.WriteInteger("s", "a", 2);
+  ini.Commit();
+  EXPECT_TRUE(QFileInfo(dir.File(kName)).isSymLink());
+  EXPECT_EQ(dir.Read("real/" + kName), "; mine\n[s]\na=2\n");
+  EXPECT_EQ(QDir(dir.File("real")).entryList(QDir::Files | QDir::Hidden), QStringList{kName});
+}
+
+TEST(IniFileTest, AReplacedFileKeepsItsPermissions) {
+  ScratchDir dir;
+  dir.Write(kName, "[s]\na=1\n");
+  const QFile::Permissions mode = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
+  QFile::setPermissions(dir.File(kName), mode);
+  IniFile ini(dir.File(kName));
+  ini.WriteInteger("s", "a", 2);
+  ini.Commit();
+  EXPECT_EQ(QFile::permissions(dir.File(kName)) & ~(QFile::ReadUser | QFile::WriteUser), mode);
 }
 
 }  // namespace

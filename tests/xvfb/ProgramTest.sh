@@ -34,6 +34,8 @@ start() {
   for f in "ボタンSoucer.bmp" "ボタンsozai#2.bmp" "ボタンAlarm.bmp" "文字盤Clock#1.bmp" "1#Alarm.wav"; do
     cp "$defaults/$f" "$work/"
   done
+  # Without the dial picture the start-up shows its message box.
+  if [ "${no_dial:-}" = 1 ]; then rm -f "$work/文字盤Clock#1.bmp"; fi
   (cd "$work" && exec "$@" ./tickwell >"$work/log" 2>&1) &
   pid=$!
   for _ in $(seq 50); do
@@ -110,6 +112,28 @@ check "blinking ended ($a / $b)" $([ "$a" = "$b" ] && [ "$a" = "$centre" ]; echo
 check "the clock closed at the release" $([ "$(pixel $work/stopped2.png 512 200)" = "0,0,0" ]; echo $?)
 stop
 check "the ring-once alarm is saved disarmed" $(awk '/^\[timer\]/{s=1;next} /^\[/{s=0} s&&/^onset=0/{f=1} END{exit !f}' "$work/tickwell.ini"; echo $?)
+if grep -i -E "error|sanitizer" "$work/log"; then failed=$((failed + 1)); fi
+
+# --- 3. SIGTERM while a start-up message box is open (the dial picture is
+# missing): the box closes and the program closes like the exit command,
+# saving the position and the armed alarms. The file comes from Windows.
+printf '; \x83\x7c\x83\x52\x83\x8a\x83\x93\r\n[pos]\r\ntop=300\r\nleft=200\r\n[timer2]\r\nonset=1\r\nhh=8\r\nmm=0\r\n' >"$work/tickwell.ini"
+cp "$work/tickwell.ini" "$work/before.ini"
+no_dial=1 start env
+shot box
+boxes=$(xdotool search --name "ポコリン" 2>/dev/null | wc -l)
+check "the start-up box is open ($boxes window)" $([ "$boxes" -ge 1 ]; echo $?)
+check "no button before the box is closed" $([ "$(pixel $work/box.png 222 322)" = "0,0,0" ]; echo $?)
+kill -TERM $pid
+for _ in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+if kill -0 $pid 2>/dev/null; then kill -KILL $pid; fi
+wait $pid
+status=$?
+check "the program ended normally after SIGTERM (status $status)" $([ "$status" -eq 0 ]; echo $?)
+check "shut-down wrote the slots' armed flags" $(grep -q $'^\\[timer3\\]\r$' "$work/tickwell.ini" && grep -q $'^onset=0\r$' "$work/tickwell.ini"; echo $?)
+check "shut-down kept the position and the armed alarm" $(grep -q $'^top=300\r$' "$work/tickwell.ini" && grep -q $'^left=200\r$' "$work/tickwell.ini" && awk '/^\[timer2\]/{s=1;next} /^\[/{s=0} s&&/^onset=1/{f=1} END{exit !f}' "$work/tickwell.ini"; echo $?)
+check "the Windows comment is kept byte for byte" $([ "$(head -c 12 "$work/tickwell.ini" | od -An -tx1)" = "$(head -c 12 "$work/before.ini" | od -An -tx1)" ]; echo $?)
+check "nothing beside the settings file" $([ -z "$(ls "$work" | grep 'tickwell.ini.')" ]; echo $?)
 if grep -i -E "error|sanitizer" "$work/log"; then failed=$((failed + 1)); fi
 [ "$failed" -eq 0 ] || cat "$work/log"
 

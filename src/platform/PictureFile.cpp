@@ -1,0 +1,36 @@
+#include "platform/PictureFile.h"
+
+#include <QFileInfo>
+#include <QImageReader>
+
+QImage ReadPictureFile(const QString& path, QString* why) {
+  auto fail = [why](const QString& reason) {
+    if (why) *why = reason;
+    return QImage();
+  };
+  const QFileInfo info(path);
+  // Directories, devices and pipes are no pictures, and reading a device
+  // could block for ever.
+  if (!info.isFile()) return fail(QStringLiteral("not a file: ") + path);
+  if (info.size() == 0) return fail(QStringLiteral("empty file: ") + path);
+
+  QImageReader reader(path);
+  reader.setDecideFormatFromContent(true);
+  const QSize size = reader.size();
+  if (!size.isValid() || size.isEmpty()) return fail(QStringLiteral("not a picture: ") + path);
+  if (static_cast<qint64>(size.width()) * size.height() > kMaxPicturePixels)
+    return fail(QStringLiteral("picture too large (%1 x %2): %3")
+                    .arg(size.width())
+                    .arg(size.height())
+                    .arg(path));
+  QImage image = reader.read();
+  if (image.isNull()) return fail(QStringLiteral("cannot read the picture: ") + path);
+  return image;
+}
+
+QImage LoadPictureFile(const QString& path) {
+  QString why;
+  QImage image = ReadPictureFile(path, &why);
+  if (image.isNull()) throw PictureLoadError(why.toStdString());
+  return image;
+}

@@ -1,0 +1,136 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QScrollBar>
+#include <QTimer>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "core/ButtonHost.h"
+#include "core/SharedState.h"
+#include "face/TForm2.h"
+#include "platform/Application.h"
+#include "platform/Clock.h"
+#include "platform/MessageService.h"
+#include "platform/Random.h"
+#include "platform/WindowServices.h"
+#include "settings/TForm_color.h"
+#include "settings/Tform_settei.h"
+
+// The desktop button as the settings dialog sees it: it records what it is
+// asked.
+class FakeButtonHost : public ButtonHost {
+ public:
+  explicit FakeButtonHost(QString exe_dir) : exe_dir_(std::move(exe_dir)) {}
+  const QString& ExeDir() const override { return exe_dir_; }
+  QString IniPath() const override { return exe_dir_ + QStringLiteral("tickwell.ini"); }
+  void BuildButton() override { ++build_calls; }
+  void DrawTimerMarks() override { ++mark_calls; }
+  void ReloadCentrePicture() override {}
+  bool OnFront() const override { return onfront; }
+  void SetTopMost(bool on) override {
+    topmost = on;
+    topmost_calls.push_back(on);
+  }
+  void ApplyTopMostRule() override {
+    ++rule_calls;
+    SetTopMost(onfront);
+  }
+  bool Ringing() const override { return false; }
+  int RingingIndex() const override { return 0; }
+
+  int build_calls = 0;
+  int mark_calls = 0;
+  int rule_calls = 0;
+  bool onfront = true;
+  bool topmost = true;
+  std::vector<bool> topmost_calls;
+
+ private:
+  QString exe_dir_;
+};
+
+// A settings dialog over a scratch folder, a real clock window with a
+// settable clock, recorded message boxes and file dialogs, and an error hook
+// that records what reaches it.
+class SettingsFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ws::OverrideScreenSize({1024, 768});
+    clock.Set(2026, 12, 15, 10, 0, 0);
+    state.daiza_path = dir.File(QStringLiteral("daiza.bmp"));
+    state.button_path = dir.File(QStringLiteral("button.bmp"));
+    state.alarm_path = dir.File(QStringLiteral("alarm.bmp"));
+    state.facepath = dir.File(QStringLiteral("face.bmp"));
+    SetExceptionHook([this](std::exception_ptr e) {
+      try {
+        std::rethrow_exception(e);
+      } catch (const std::exception& ex) {
+        errors.push_back(ex.what());
+      } catch (...) {
+        errors.push_back("?");
+      }
+    });
+  }
+  void TearDown() override {
+    settei.reset();
+    color.reset();
+    form2.reset();
+    SetExceptionHook(nullptr);
+    ws::OverrideScreenSize({});
+  }
+
+  Tform_settei& Open() {
+    if (!form2) {
+      form2 = std::make_unique<TForm2>(state, clock, random);
+      form2->Timer1->stop();
+    }
+    if (!color) color = std::make_unique<TForm_color>();
+    settei = std::make_unique<Tform_settei>(state, host, *form2, *color, messages);
+    return *settei;
+  }
+
+  // Copies one of the default pictures the build made into the scratch
+  // folder under a name of its own.
+  QString CopyDefault(const char* default_name, const QString& as) {
+    const QString to = dir.File(as);
+    QFile::remove(to);
+    QFile::copy(BuiltExeDir() + QString::fromUtf8(default_name), to);
+    return to;
+  }
+
+  // Answers the next colour chooser: list item (0: none) or nothing but a
+  // bar move, then OK or Cancel.
+  void AnswerChooser(int item, bool ok = true) {
+    QTimer::singleShot(0, [this, item, ok] {
+      if (item > 0) {
+        color->ComboBox1->setCurrentIndex(item);
+        color->ComboBox1Select();
+      }
+      if (ok) {
+        color->BitBtn1Click();
+      } else {
+        color->ScrollBar2->setValue(color->ScrollBar2->value() == 7 ? 8 : 7);
+        color->BitBtn2Click();
+      }
+    });
+  }
+
+  ScratchDir dir;
+  SettableClock clock;
+  ScriptedRandom random;
+  RecordingMessageService messages;
+  SharedState state;
+  FakeButtonHost host{dir.Dir()};
+  std::vector<std::string> errors;
+  std::unique_ptr<TForm2> form2;
+  std::unique_ptr<TForm_color> color;
+  std::unique_ptr<Tform_settei> settei;
+};

@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# The settings dialog in the whole program under a real X server, as a user
+# drives it: a right press on the button, "設定...", the clock size moved
+# with the keyboard while the clock window follows, a colour picked through
+# the chooser, OK; the settings file holds the new values and the next press
+# shows them. Then the About box. Run under xvfb-run with a 1024x768 screen
+# and no window manager (windows stand exactly where they are placed).
+#   SettingsTest.sh TICKWELL_EXECUTABLE DEFAULT_FILES_DIR
+set -u
+exe=$1
+defaults=$2
+work=$(mktemp -d)
+trap 'kill -TERM $pid 2>/dev/null; wait $pid 2>/dev/null; rm -rf "$work"' EXIT
+passed=0
+failed=0
+
+check() {  # check NAME CONDITION-EXIT-STATUS
+  if [ "$2" -eq 0 ]; then
+    passed=$((passed + 1)); echo "ok: $1"
+  else
+    failed=$((failed + 1)); echo "FAILED: $1"
+  fi
+}
+pixel() {
+  convert "$1" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:
+}
+shot() { import -window root "$work/$1.png"; }
+# Waits until a window whose name matches appears; prints its id.
+wait_window() {
+  for _ in $(seq 50); do
+    w=$(xdotool search --name "$1" 2>/dev/null | head -n 1)
+    if [ -n "$w" ]; then echo "$w"; return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+# The program's windows of the given size, as "x,y" of their top-left.
+window_at_size() {
+  for w in $(xdotool search --pid "$pid" 2>/dev/null); do
+    xwininfo -id "$w" 2>/dev/null | awk -v want="$1" '
+      /Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+      /Width:/ {w=$NF} /Height:/ {h=$NF} /Map State: IsViewable/ {v=1}
+      END { if (v && w "x" h == want) print x "," y }'
+  done | head -n 1
+}
+
+cp "$exe" "$work/tickwell"
+for f in "ボタンSoucer.bmp" "ボタンsozai#2.bmp" "ボタンAlarm.bmp" "文字盤Clock#1.bmp" "1#Alarm.wav"; do
+  cp "$defaults/$f" "$work/"
+done
+(cd "$work" && exec ./tickwell >"$work/log" 2>&1) &
+pid=$!
+wait_window "ポコリン" >/dev/null
+sleep 1
+
+# The menu opens at the button's corner + 50; "設定..." is its third entry.
+xdotool mousemove 382 142 click 3
+sleep 0.7
+xdotool key Down Down Down Return
+dialog=$(wait_window "設定")
+check "the settings dialog opens" $([ -n "$dialog" ]; echo $?)
+sleep 1
+check "the clock window shows as the preview (400 x 400)" \
+  $([ "$(window_at_size 400x400)" = "312,184" ]; echo $?)
+
+# The clock-size slider has the keyboard: ten steps right make the radius 210.
+xdotool key Right Right Right Right Right Right Right Right Right Right
+sleep 1
+at=$(window_at_size 420x420)
+check "the clock window follows the slider, re-centred ($at)" $([ "$at" = "302,174" ]; echo $?)
+shot preview
+check "the preview is drawn at its new size" \
+  $([ "$(pixel $work/preview.png 306 384)" != "0,0,0" ]; echo $?)
+
+# 時針 (hour hand) opens the colour chooser; its list picks 赤 (red).
+xdotool mousemove 60 214 click 1
+chooser=$(wait_window "色設定")
+check "the colour chooser opens" $([ -n "$chooser" ]; echo $?)
+sleep 0.7
+xdotool mousemove 115 169 click 1
+sleep 0.7
+for _ in $(seq 14); do xdotool key Down; done
+xdotool key Return
+sleep 0.5
+shot chooser
+check "the chooser's background is the chosen red" \
+  $([ "$(pixel $work/chooser.png 390 230)" = "255,0,0" ]; echo $?)
+xdotool mousemove 261 213 click 1
+sleep 0.7
+# OK of the settings dialog.
+xdotool mousemove 222 365 click 1
+sleep 1
+check "the dialog closed" $([ -z "$(xdotool search --name '設定' 2>/dev/null)" ]; echo $?)
+check "the file holds the new clock size" $(grep -q '^size=210' "$work/tickwell.ini"; echo $?)
+check "the file holds the new hour hand colour" $(grep -q '^hh=clRed' "$work/tickwell.ini"; echo $?)
+check "the preview closed with the dialog" $([ -z "$(window_at_size 420x420)" ]; echo $?)
+
+# The next press shows the clock at its new size.
+xdotool mousemove 382 142 mousedown 1
+sleep 1
+at=$(window_at_size 420x420)
+shot pressed
+xdotool mouseup 1
+[ -n "${SETTINGS_TEST_SHOTS:-}" ] && cp "$work"/*.png "$SETTINGS_TEST_SHOTS"/
+check "the next press shows the new size ($at)" $([ "$at" = "302,174" ]; echo $?)
+check "and draws it there" $([ "$(pixel $work/pressed.png 306 384)" != "0,0,0" ]; echo $?)
+sleep 0.5
+
+# The About box: sixth entry; its default button closes it.
+xdotool mousemove 382 142 click 3
+sleep 0.7
+xdotool key Down Down Down Down Down Down Return
+about=$(wait_window "バージョン情報")
+check "the About box opens" $([ -n "$about" ]; echo $?)
+sleep 0.5
+info=$(xwininfo -id "$about")
+check "the About box is 288 x 175 in the middle" \
+  $(echo "$info" | grep -q "Width: 288" && echo "$info" | grep -q "Height: 175" &&
+    echo "$info" | grep -q "Absolute upper-left X:  368" &&
+    echo "$info" | grep -q "Absolute upper-left Y:  296"; echo $?)
+xdotool key Return
+sleep 0.7
+check "its button closes it" $([ -z "$(xdotool search --name 'バージョン情報' 2>/dev/null)" ]; echo $?)
+
+kill -TERM $pid
+wait $pid
+if grep -i -E "error|sanitizer" "$work/log"; then failed=$((failed + 1)); fi
+[ "$failed" -eq 0 ] || cat "$work/log"
+echo "settings: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
