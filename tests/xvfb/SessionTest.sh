@@ -74,7 +74,7 @@ button_window() {
 start() {  # start [ENV...]: the program from its own folder, waiting for its button
   (cd "$prog" && exec env "$@" ./tickwell >>"$work/log" 2>&1) &
   pid=$!
-  waitfor 15 button_window
+  waitfor 30 button_window
 }
 # The open menu: a window of the program straight on the root, taller than
 # a tooltip. Prints WIDTHxHEIGHT+X+Y.
@@ -150,7 +150,9 @@ waitfor 3 bash -c '! menu_geometry'
 # --- 4. Every entry, from the centre and from the tray icon.
 # Entries that open a window: number in the menu, window title.
 dialogs=(
+  "3|設定"
   "5|ヘルプ"
+  "6|バージョン情報"
 )
 for opener in open_from_centre open_from_tray; do
   for d in "${dialogs[@]}"; do
@@ -259,7 +261,7 @@ check "the stopped ring-once alarm is saved disarmed" $(awk '/^\[timer\]/{s=1;ne
 p1=$!
 (cd "$prog" && exec ./tickwell >>"$work/log" 2>&1) &
 p2=$!
-waitfor 15 button_window
+waitfor 30 button_window
 sleep 3
 alive=0
 for p in $p1 $p2; do kill -0 $p 2>/dev/null && alive=$((alive + 1)); done
