@@ -76,44 +76,44 @@ Tform_aop::~Tform_aop() {
 
 void Tform_aop::BuildControls() {
   GroupBox1 = new QGroupBox(QStringLiteral(" アラーム音 "), this);
-  GroupBox1->setGeometry(12, 9, 306, 124);
+  GroupBox1->setGeometry(12, 8, 306, 110);
   CheckBox1 = new QCheckBox(QStringLiteral("アラーム音を鳴らす"), GroupBox1);
-  CheckBox1->setGeometry(10, 20, 200, 20);
+  CheckBox1->setGeometry(10, 18, 200, 20);
   Label3 = new QLabel(QStringLiteral("使用するwaveファイル"), GroupBox1);
-  Label3->setGeometry(12, 44, 200, 16);
+  Label3->setGeometry(12, 40, 200, 16);
   Edit1 = new QLineEdit(GroupBox1);
-  Edit1->setGeometry(10, 62, 286, 22);
+  Edit1->setGeometry(10, 57, 286, 22);
   Edit1->setReadOnly(true);
   Edit1->setAccessibleName(Label3->text());
   Button1 = new QPushButton(QStringLiteral("変更..."), GroupBox1);
-  Button1->setGeometry(10, 90, 80, 25);
+  Button1->setGeometry(10, 82, 80, 24);
   Button2 = new QPushButton(QStringLiteral("試聴"), GroupBox1);
-  Button2->setGeometry(96, 90, 70, 25);
+  Button2->setGeometry(96, 82, 70, 24);
   Button3 = new QPushButton(QStringLiteral("ストップ"), GroupBox1);
-  Button3->setGeometry(172, 90, 70, 25);
+  Button3->setGeometry(172, 82, 70, 24);
 
   CheckBox4 = new QCheckBox(QStringLiteral("自動停止 ⇒"), this);
-  CheckBox4->setGeometry(22, 141, 96, 22);
+  CheckBox4->setGeometry(22, 124, 96, 22);
   SpinEdit3 = new TSpinEdit(this);
-  SpinEdit3->setGeometry(120, 141, 50, 22);
+  SpinEdit3->setGeometry(120, 124, 50, 22);
   SpinEdit3->SetRange(1, 60);
   SpinEdit3->SetValue(1);
   Label4 = new QLabel(QStringLiteral("秒間で停止"), this);
-  Label4->setGeometry(176, 141, 100, 22);
+  Label4->setGeometry(176, 124, 100, 22);
   SpinEdit3->Editor()->setAccessibleName(Label4->text());
   CheckBox3 = new QCheckBox(QStringLiteral("アラーム時間に時計を自動的に表示"), this);
-  CheckBox3->setGeometry(22, 167, 290, 20);
+  CheckBox3->setGeometry(22, 150, 290, 20);
   CheckBox2 = new QCheckBox(QStringLiteral("アラームを止めると、タイマー予約もOFF"), this);
-  CheckBox2->setGeometry(22, 189, 290, 20);
+  CheckBox2->setGeometry(22, 172, 290, 20);
 
   BitBtn1 =
       new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("OK"), this);
-  BitBtn1->setGeometry(150, 206, 80, 25);
+  BitBtn1->setGeometry(146, 201, 84, 26);
   BitBtn1->setDefault(true);
   BitBtn1->setAutoDefault(true);
   BitBtn2 = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton),
                             QStringLiteral("キャンセル"), this);
-  BitBtn2->setGeometry(236, 206, 84, 25);
+  BitBtn2->setGeometry(236, 201, 84, 26);
   for (QPushButton* b : {Button1, Button2, Button3, BitBtn2}) b->setAutoDefault(false);
 
   // Each handler that can fail ends in the error hook, never in the toolkit.
