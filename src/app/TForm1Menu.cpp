@@ -2,15 +2,25 @@
 // main one modally and releases them afterwards.
 #include <memory>
 
+#include "alarms/TForm3.h"
+#include "alarms/Tform_aop.h"
 #include "app/TForm1.h"
 #include "face/TForm2.h"
 #include "settings/TAboutBox.h"
 #include "settings/TForm_color.h"
 #include "settings/Tform_settei.h"
 
-// Alarm dialog: the alarm settings with the options dialog.
+// Alarm dialog: the alarm settings with the options dialog that its panels
+// open. The dispatcher's timer goes on ticking under the modal dialogs, so
+// alarms ring and the button blinks meanwhile.
 void TForm1::mnutimerClick() {
-  // (the alarm dialog joins here)
+  // Creating the options dialog installs its error hook for the rest of the
+  // run.
+  auto form_aop = std::make_unique<Tform_aop>(state_, services_, *this);
+  auto form3 = std::make_unique<TForm3>(state_, services_, *this, *form_aop);
+  form3->exec();
+  form_aop.reset();
+  form3.reset();
 }
 
 // Countdown dialog: shown modally with an options dialog for slot 0.
