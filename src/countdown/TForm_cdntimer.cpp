@@ -37,6 +37,10 @@ TForm_cdntimer::TForm_cdntimer(SharedState& state, Clock& clock, ButtonHost& hos
     : QDialog(parent), state_(state), clock_(clock), host_(host) {
   Form_cdntimer = this;
   setWindowTitle(QStringLiteral("カウントダウンタイマー設定"));
+  // A fixed dialog border: a caption with the close box, no resizing, no
+  // minimise or maximise.
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
   setFixedSize(kClientWidth, kClientHeight);
   BuildControls();
   CentreOnScreen();
@@ -104,6 +108,11 @@ void TForm_cdntimer::BuildControls() {
   BitBtn1->setGeometry(269, 167, 80, 30);
   connect(BitBtn1, &QPushButton::clicked, this, &QWidget::close);
   btnop->setAutoDefault(false);
+
+  // The keyboard goes through the dialog as it reads: duration, Start,
+  // Stop, Reset, options, Close.
+  QWidget* const order[] = {SpinEdit1, SpinEdit2, btn_1, btn_2, btn_3, btnop, BitBtn1};
+  for (std::size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
 
   Timer1 = new QTimer(this);
   Timer1->setInterval(kTickMs);
