@@ -34,9 +34,10 @@ pixel() {
   convert "$1" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:
 }
 shot() { import -window root "$work/$1.png"; }
-# Pixels of a picture's region (WxH+X+Y) that satisfy an fx condition.
-count() {  # count PICTURE REGION FX-CONDITION
-  convert "$1" -crop "$2" +repage -fx "($3)?1:0" -format "%[fx:int(mean*w*h+0.5)]" info:
+# Pixels of a picture's region (WxH+X+Y) of a colour, give or take 2 %.
+count() {  # count PICTURE REGION COLOUR
+  convert "$1" -crop "$2" +repage -alpha off -fuzz 2% -fill black +opaque "$3" -fill white \
+    -opaque "$3" -format "%[fx:int(mean*w*h+0.5)]" info:
 }
 # Pixels that differ between two pictures in a region.
 differ() {  # differ PICTURE1 PICTURE2 REGION
@@ -120,9 +121,9 @@ shot ringing
 # The countdown face: white ring backgrounds with the turning fuchsia and
 # navy slices; none of the analog dial's colour (236,255,203).
 face=400x400+312+184
-whites=$(count $work/ringing.png $face "r>0.98&&g>0.98&&b>0.98")
-fuchsia=$(count $work/ringing.png $face "r>0.95&&g<0.05&&b>0.95")
-dial=$(count $work/ringing.png $face "abs(r-236/255)<0.02&&abs(g-1)<0.02&&abs(b-203/255)<0.02")
+whites=$(count $work/ringing.png $face "rgb(255,255,255)")
+fuchsia=$(count $work/ringing.png $face "rgb(255,0,255)")
+dial=$(count $work/ringing.png $face "rgb(236,255,203)")
 echo "white $whites, fuchsia $fuchsia, analog dial $dial"
 check "the countdown face shows" $([ "$whites" -gt 5000 ] && [ "$fuchsia" -gt 30 ] && [ "$dial" -eq 0 ]; echo $?)
 # The centre swaps every 500 ms and a screenshot takes a while: irregular
