@@ -89,6 +89,7 @@ void TForm_cdntimer::BuildControls() {
 
   btnop = new QPushButton(QStringLiteral("オプション▼"), this);
   btnop->setGeometry(156, 72, 100, 28);
+  btnop->setAutoDefault(false);
   connect(btnop, &QPushButton::clicked, this, guarded(&TForm_cdntimer::btnopClick));
 
   btn_1 = new TSpeedButton(QStringLiteral("スタート"), 1, this);
@@ -107,7 +108,6 @@ void TForm_cdntimer::BuildControls() {
   BitBtn1->setAccessibleName(QStringLiteral("閉じる"));
   BitBtn1->setGeometry(269, 167, 80, 30);
   connect(BitBtn1, &QPushButton::clicked, this, &QWidget::close);
-  btnop->setAutoDefault(false);
 
   // The keyboard goes through the dialog as it reads: duration, Start,
   // Stop, Reset, options, Close.
