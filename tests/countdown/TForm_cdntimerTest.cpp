@@ -104,6 +104,8 @@ TEST_F(CdnTimerTest, TheDialogItsCaptionSizeAndControls) {
   EXPECT_EQ(dialog->SpinEdit1->MaxValue(), 12);
   EXPECT_EQ(dialog->SpinEdit2->MinValue(), -1);
   EXPECT_EQ(dialog->SpinEdit2->MaxValue(), 60);
+  EXPECT_EQ(dialog->Timer1->interval(), 500);
+  EXPECT_FALSE(dialog->Timer1->isActive());
   // Centred on the screen.
   const QRect frame = dialog->frameGeometry();
   EXPECT_NEAR(frame.center().x(), 640, 2);
