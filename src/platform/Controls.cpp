@@ -5,6 +5,12 @@
 
 #include "platform/Canvas.h"
 
+QFont DialogFont() {
+  QFont f(QStringLiteral("IPAPGothic"));
+  f.setPixelSize(12);
+  return f;
+}
+
 TShiftState ShiftFromEvent(const QMouseEvent* e) {
   TShiftState s = 0;
   const Qt::KeyboardModifiers mods = e->modifiers();
