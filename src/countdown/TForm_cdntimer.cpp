@@ -42,6 +42,7 @@ TForm_cdntimer::TForm_cdntimer(SharedState& state, Clock& clock, ButtonHost& hos
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
   setFixedSize(kClientWidth, kClientHeight);
+  setFont(DialogFont());
   BuildControls();
   CentreOnScreen();
 }
@@ -61,9 +62,9 @@ void TForm_cdntimer::BuildControls() {
   Image1->setGeometry(16, 44, 120, 120);
   Image1->setAccessibleName(QStringLiteral("残り時間"));
 
-  QFont bold = font();
+  QFont bold = DialogFont();
   bold.setBold(true);
-  bold.setPointSize(bold.pointSize() + 2);
+  bold.setPixelSize(16);
   SpinEdit1 = new TSpinEdit(this);
   SpinEdit1->setFont(bold);
   SpinEdit1->SetRange(0, kMaxHours);

@@ -1,7 +1,13 @@
+#include <QApplication>
+#include <QCheckBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
+#include <stdexcept>
 
 #include "AppFixture.h"
+#include "alarms/Tform_aop.h"
 #include "app/Program.h"
 #include "countdown/TForm_cdntimer.h"
 #include "face/TForm2.h"
@@ -126,7 +132,10 @@ TEST_F(CountdownTest, TheRoadOfACountdown) {
 
 TEST_F(CountdownTest, FallingDueWhileTheDialogShowsClosesIt) {
   f1->State().alarms[0].sound = false;
-  WithDialog([this] {
+  QPointer<Tform_aop> aop;
+  WithDialog([&] {
+    aop = f1->findChild<Tform_aop*>();
+    EXPECT_FALSE(aop.isNull());
     dialog->SpinEdit1->SetValue(0);
     dialog->SpinEdit2->SetValue(0);
     dialog->btn_1->Click();
@@ -138,6 +147,7 @@ TEST_F(CountdownTest, FallingDueWhileTheDialogShowsClosesIt) {
     EXPECT_FALSE(dialog->isVisible());
   });
   EXPECT_FALSE(dialog->Timer1->isActive());
+  EXPECT_TRUE(aop.isNull()) << "the command released the options dialog";
   // Opened again while it rings, the dial counts the time since.
   SetTime(10, 0, 45, 400);
   WithDialog([this] {
@@ -161,6 +171,43 @@ TEST_F(CountdownTest, TheMarkAfterClosingFollowsTheArmedSlots) {
   EXPECT_TRUE(MarkShows());
   WithDialog([this] { dialog->btn_2->Click(); });
   EXPECT_FALSE(MarkShows());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CountdownTest, TheOptionsDialogServesSlotZeroForAsLongAsTheDialogShows) {
+  QPointer<Tform_aop> aop;
+  int slot = -1;
+  QPoint at;
+  QRect unrolled;
+  WithDialog([&] {
+    QTimer::singleShot(0, dialog, [&] {
+      aop = qobject_cast<Tform_aop*>(QApplication::activeModalWidget());
+      ASSERT_FALSE(aop.isNull());
+      slot = aop->slot;
+      ASSERT_TRUE(QTest::qWaitFor([&] { return aop->height() == Tform_aop::kFullHeight; }, 3000));
+      ASSERT_FALSE(aop->roll_steps.empty());
+      at = aop->roll_steps.front().topLeft() + QPoint(0, 2);
+      unrolled = aop->geometry();
+      EXPECT_TRUE(aop->CheckBox2->isHidden()) << "ring once is not offered for the countdown";
+      aop->BitBtn2->click();
+    });
+    dialog->btnop->click();
+    EXPECT_FALSE(aop.isNull()) << "the same options dialog until the countdown dialog closes";
+  });
+  EXPECT_EQ(slot, 0);
+  // Placed at the dialog's left + 50 and its top + the options button's top,
+  // it grows upwards from there with its lower edge fixed.
+  EXPECT_EQ(at, QPoint(dialog->x() + 50, dialog->y() + 72));
+  EXPECT_EQ(unrolled.bottom(), dialog->y() + 72 + 10 - 1);
+  EXPECT_EQ(unrolled.height(), 240);
+  EXPECT_TRUE(aop.isNull()) << "released when the countdown dialog has closed";
+  EXPECT_TRUE(dialog->show_options == nullptr);
+  // Its error hook stays for the rest of the run.
+  DeliverException(std::make_exception_ptr(std::runtime_error("unexpected")));
+  EXPECT_EQ(messages.errors.value(0), QStringLiteral("不明なエラー"));
 }
 
 }  // namespace
