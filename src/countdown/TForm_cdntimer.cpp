@@ -1,5 +1,6 @@
 #include "countdown/TForm_cdntimer.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -62,7 +63,9 @@ void TForm_cdntimer::BuildControls() {
   Image1->setGeometry(16, 44, 120, 120);
   Image1->setAccessibleName(QStringLiteral("残り時間"));
 
-  QFont bold = DialogFont();
+  // The digits in a face that has a bold of its own (the Japanese Gothic
+  // has none).
+  QFont bold = QApplication::font();
   bold.setBold(true);
   bold.setPixelSize(16);
   SpinEdit1 = new TSpinEdit(this);
