@@ -1,6 +1,7 @@
 #include "app/Program.h"
 
 #include "app/TForm1.h"
+#include "countdown/TForm_cdntimer.h"
 #include "face/TForm2.h"
 
 Program::Program(const Services& services, const QString& exe_dir) {
@@ -9,10 +10,17 @@ Program::Program(const Services& services, const QString& exe_dir) {
   TForm1* f1 = form1_.get();
   form2_->apply_button_topmost_rule = [f1] { f1->ApplyTopMostRule(); };
   form1_->SetClockForm(form2_.get());
+  // Owned by the button so that it stays a dialog of the program's own,
+  // without a taskbar entry of its own.
+  form_cdntimer_ =
+      std::make_unique<TForm_cdntimer>(form1_->State(), services.clock, *form1_, form1_.get());
+  form1_->SetCountdownDialog(form_cdntimer_.get());
 }
 
 Program::~Program() {
-  // The clock window reads the state that the main window owns.
+  // The clock window and the countdown dialog read the state that the main
+  // window owns.
+  form_cdntimer_.reset();
   form2_.reset();
   form1_.reset();
 }

@@ -4,22 +4,52 @@
 #include <QFileInfo>
 #include <memory>
 
+#include "alarms/TForm3.h"
+#include "alarms/Tform_aop.h"
 #include "app/HelpWindow.h"
 #include "app/TForm1.h"
+#include "countdown/TForm_cdntimer.h"
 #include "face/TForm2.h"
 #include "platform/MessageService.h"
 #include "settings/TAboutBox.h"
 #include "settings/TForm_color.h"
 #include "settings/Tform_settei.h"
 
-// Alarm dialog: the alarm settings with the options dialog.
+// Alarm dialog: the alarm settings with the options dialog that its panels
+// open. The dispatcher's timer goes on ticking under the modal dialogs, so
+// alarms ring and the button blinks meanwhile.
 void TForm1::mnutimerClick() {
-  // (the alarm dialog joins here)
+  // Creating the options dialog installs its error hook for the rest of the
+  // run.
+  auto form_aop = std::make_unique<Tform_aop>(state_, services_, *this);
+  auto form3 = std::make_unique<TForm3>(state_, services_, *this, *form_aop);
+  form3->exec();
+  form_aop.reset();
+  form3.reset();
 }
 
-// Countdown dialog: shown modally with an options dialog for slot 0.
+// Countdown dialog: shown modally with an options dialog for slot 0. The
+// dialog lives from start-up to exit and is only hidden when it closes (the
+// dispatcher closes it when the countdown falls due); the options dialog is
+// made for the time it shows and released after.
 void TForm1::mnu_cdntimerClick() {
-  // (the countdown dialog joins here)
+  auto* dialog = qobject_cast<TForm_cdntimer*>(countdown_dialog_);
+  if (!dialog) return;
+  // Making the options dialog replaces the application's error hook for the
+  // rest of the run.
+  const auto form_aop = std::make_unique<Tform_aop>(state_, services_, *this, this);
+  Tform_aop* aop = form_aop.get();
+  dialog->show_options = [aop](int slot, QPoint top_left) {
+    aop->slot = slot;
+    aop->move(top_left);
+    aop->exec();
+  };
+  // The countdown dialog outlives the options dialog: it forgets it first.
+  struct Forget {
+    TForm_cdntimer* dialog;
+    ~Forget() { dialog->show_options = nullptr; }
+  } forget{dialog};
+  dialog->exec();
 }
 
 // Settings dialog with the colour chooser.

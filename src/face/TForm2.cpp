@@ -1,8 +1,6 @@
 #include "face/TForm2.h"
 
-#include <QElapsedTimer>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QHideEvent>
 #include <QPainter>
 #include <QResizeEvent>
@@ -12,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <stdexcept>
 
 #include "core/SharedState.h"
 #include "face/ClockFace.h"
@@ -19,6 +18,7 @@
 #include "platform/Application.h"
 #include "platform/Canvas.h"
 #include "platform/PictureFile.h"
+#include "platform/Pacing.h"
 #include "platform/Random.h"
 #include "platform/WindowServices.h"
 
@@ -46,7 +46,7 @@ TForm2::TForm2(SharedState& state, Clock& clock, Random& random, QWidget* parent
       clock_(clock),
       random_(random) {
   Form2 = this;
-  if (QGuiApplication::platformName() == QLatin1String("xcb")) opening_ms = kOpeningMsOnScreen;
+  opening_ms = OnScreenMs(kOpeningMsOnScreen);
   // The clock shows while the button is held; it must never take the focus
   // from the window the user was working in.
   setAttribute(Qt::WA_ShowWithoutActivating);
@@ -153,20 +153,12 @@ void TForm2::Opening() {
   const int step = std::max(1, a / 50);
   opening_radii.clear();
   const int discs = (std::max(a - kStartRadius - 1, 0)) / step + 1;
-  QElapsedTimer elapsed;
-  elapsed.start();
-  int done = 0;
   // The discs follow each other without handling any message; they are only
   // spread over opening_ms so that the screen shows the disc growing.
-  auto pace = [&] {
-    ++done;
-    const qint64 due = static_cast<qint64>(opening_ms) * done / discs;
-    const qint64 wait = due - elapsed.elapsed();
-    if (wait > 0) std::this_thread::sleep_for(std::chrono::milliseconds(wait));
-  };
+  PacedSteps pace(opening_ms, discs);
   for (int r = kStartRadius + step; r < a; r += step) {
     OpeningStep(r);
-    pace();
+    pace.Done();
   }
   OpeningStep(a);
 }

@@ -6,6 +6,12 @@
 #include "platform/Canvas.h"
 #include "platform/PictureFile.h"
 
+QFont DialogFont() {
+  QFont f(QStringLiteral("IPAPGothic"));
+  f.setPixelSize(12);
+  return f;
+}
+
 TShiftState ShiftFromEvent(const QMouseEvent* e) {
   TShiftState s = 0;
   const Qt::KeyboardModifiers mods = e->modifiers();

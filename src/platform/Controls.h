@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QImage>
 #include <QWidget>
 #include <functional>
@@ -8,6 +9,10 @@
 
 class Canvas;
 class QMouseEvent;
+
+// The font of the dialogs: the proportional Japanese Gothic face at the
+// size of a dialog's captions.
+QFont DialogFont();
 
 // Mouse buttons and modifier keys down during a mouse event.
 enum ShiftFlag : unsigned {

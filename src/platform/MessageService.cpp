@@ -25,13 +25,21 @@ void QtMessageService::ShowError(const QString& text) {
 }
 
 void QtMessageService::ShowMessageAt(const QString& text, QPoint top_left) {
+  if (g_stopped) return;
   QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text,
                   QMessageBox::Ok);
   box.move(top_left);
   box.exec();
 }
 
-QString QtMessageService::AskOpenFile(const QString& title, const QString& filter,
-                                      const QString& start_dir) {
-  return QFileDialog::getOpenFileName(QApplication::activeWindow(), title, start_dir, filter);
+QString QtMessageService::AskOpenFileName(const OpenFileRequest& request) {
+  QFileDialog dialog(QApplication::activeWindow(), request.title, request.start_dir,
+                     request.filter);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  // A name typed by hand is taken even when no such file exists.
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setDefaultSuffix(request.default_suffix);
+  if (dialog.exec() != QDialog::Accepted) return {};
+  const QStringList files = dialog.selectedFiles();
+  return files.isEmpty() ? QString() : files.first();
 }

@@ -1,12 +1,24 @@
 #pragma once
 
+#include <QList>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <vector>
 
-// Message boxes go through this object, so tests record them instead of
-// blocking on a modal box.
+// What a file-open dialog asks: its title, one filter in the toolkit's form
+// ("wave,MIDIファイル (*.wav *.wave *.mid)"), the folder it starts in and the
+// extension added to a name typed without one. The chosen file need not
+// exist.
+struct OpenFileRequest {
+  QString title;
+  QString filter;
+  QString start_dir;
+  QString default_suffix;
+};
+
+// Message boxes and file dialogs go through this object, so tests record
+// them instead of blocking on a modal window.
 class MessageService {
  public:
   virtual ~MessageService() = default;
@@ -20,11 +32,9 @@ class MessageService {
     (void)top_left;
     ShowMessage(text);
   }
-  // The file open dialog: title, filter in the toolkit's form
-  // ("ビットマップ (*.bmp)"), the folder it starts in. The chosen path, or
-  // empty when the user cancelled.
-  virtual QString AskOpenFile(const QString& title, const QString& filter,
-                              const QString& start_dir) = 0;
+  // The full path of the file the user chose, or an empty string when the
+  // dialog was cancelled.
+  virtual QString AskOpenFileName(const OpenFileRequest& request) = 0;
 };
 
 // The program is closing because it was told to end: the boxes asked for
@@ -36,10 +46,11 @@ class QtMessageService : public MessageService {
   void ShowMessage(const QString& text) override;
   void ShowError(const QString& text) override;
   void ShowMessageAt(const QString& text, QPoint top_left) override;
-  QString AskOpenFile(const QString& title, const QString& filter,
-                      const QString& start_dir) override;
+  QString AskOpenFileName(const OpenFileRequest& request) override;
 };
 
+// Records every box and dialog; a file dialog answers with the next of the
+// scripted answers (an empty string, a cancel, when none is left).
 class RecordingMessageService : public MessageService {
  public:
   void ShowMessage(const QString& text) override { messages << text; }
@@ -48,19 +59,13 @@ class RecordingMessageService : public MessageService {
     messages << text;
     message_positions.push_back(top_left);
   }
-  // Answers the open dialogs from open_file_answers in turn (empty: the
-  // user cancelled), and records what each dialog was asked.
-  QString AskOpenFile(const QString& title, const QString& filter,
-                      const QString& start_dir) override {
-    open_file_requests.push_back({title, filter, start_dir});
-    return open_file_answers.isEmpty() ? QString() : open_file_answers.takeFirst();
+  QString AskOpenFileName(const OpenFileRequest& request) override {
+    open_requests.push_back(request);
+    return open_answers.isEmpty() ? QString() : open_answers.takeFirst();
   }
   QStringList messages;
   QStringList errors;
   std::vector<QPoint> message_positions;  // of the boxes shown at a place
-  struct OpenFileRequest {
-    QString title, filter, start_dir;
-  };
-  std::vector<OpenFileRequest> open_file_requests;
-  QStringList open_file_answers;
+  QList<OpenFileRequest> open_requests;
+  QStringList open_answers;
 };

@@ -1,7 +1,9 @@
 #include "platform/WindowServices.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QStyle>
 #include <QWidget>
 #include <QWindow>
 #include <cmath>
@@ -115,6 +117,13 @@ void MakeToolWindow(QWidget* w) {
 bool StartInteractiveMove(QWidget* w) {
   QWindow* win = w->windowHandle();
   return win && win->startSystemMove();
+}
+
+int CaptionHeight(const QWidget* window) {
+  if (window && window->isWindow() && window->isVisible())
+    return window->geometry().y() - window->frameGeometry().y();
+  const QStyle* style = window ? window->style() : QApplication::style();
+  return style->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
 }
 
 QSize ScreenSize() {

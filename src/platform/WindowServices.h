@@ -37,6 +37,13 @@ void MakeToolWindow(QWidget* w);
 // where the system offers none; the caller then follows the mouse itself.
 bool StartInteractiveMove(QWidget* w);
 
+// The height of a window's caption as the window system draws it: the
+// distance from the top of the window's frame to the top of its client
+// area, so that the frame's top plus this is where the client area starts.
+// A window without a frame (no window manager, headless) gives 0; with no
+// window, or one not shown yet, the toolkit's title bar height.
+int CaptionHeight(const QWidget* window = nullptr);
+
 // Screen size of the primary screen in pixels.
 QSize ScreenSize();
 // Makes ScreenSize() answer the given size (tests); an empty size ends it.

@@ -477,8 +477,8 @@ void Tform_settei::RestoreButtonZOrder() { host_.ApplyTopMostRule(); }
 
 void Tform_settei::PictureRow(QLineEdit* edit, TImage* image) {
   PrepPictureDialog();
-  const QString chosen =
-      messages_.AskOpenFile(kPictureDialogTitle, kPictureFilter, InitialDir(edit->text()));
+  const QString chosen = messages_.AskOpenFileName(
+      {kPictureDialogTitle, kPictureFilter, InitialDir(edit->text()), {}});
   if (!chosen.isEmpty()) edit->setText(chosen);
   CaretBeforeLast(edit);
   // The named file is loaded whether or not a new one was chosen; a file
@@ -494,8 +494,8 @@ void Tform_settei::Button3Click() { PictureRow(Edit3, Image3); }
 
 void Tform_settei::Button4Click() {
   PrepPictureDialog();
-  const QString chosen =
-      messages_.AskOpenFile(kPictureDialogTitle, kPictureFilter, InitialDir(Edit4->text()));
+  const QString chosen = messages_.AskOpenFileName(
+      {kPictureDialogTitle, kPictureFilter, InitialDir(Edit4->text()), {}});
   if (!chosen.isEmpty()) {
     Edit4->setText(chosen);
     state_.facepath = Edit4->text();

@@ -50,7 +50,7 @@ TEST_F(SettingsMenuTest, SettingsCommandKeepsTheButtonOnTopWhileOpenThenAppliesT
 TEST_F(SettingsMenuTest, ABadPictureLeavesTheButtonBehindUntilTheDialogCloses) {
   StartWithClock();  // always on top by default
   QDir(dir.Dir()).mkdir(QStringLiteral("folder.bmp"));
-  messages.open_file_answers = {dir.File(QStringLiteral("folder.bmp"))};
+  messages.open_answers = {dir.File(QStringLiteral("folder.bmp"))};
   bool behind = false;
   QTimer::singleShot(0, [&] {
     form_settei->Button1->click();

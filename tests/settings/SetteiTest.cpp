@@ -291,13 +291,13 @@ TEST_F(SetteiTest, PictureRowsLoadTheChosenFileAndRestoreTheZOrder) {
   const QString centre = CopyDefault("ボタンsozai#2.bmp", QStringLiteral("other.bmp"));
   Tform_settei& d = Open();
   host.topmost_calls.clear();
-  messages.open_file_answers = {centre};
+  messages.open_answers = {centre};
   d.Button2Click();
-  ASSERT_EQ(messages.open_file_requests.size(), 1u);
-  EXPECT_EQ(messages.open_file_requests[0].title, QStringLiteral("画像ファイルの指定"));
-  EXPECT_EQ(messages.open_file_requests[0].filter, QStringLiteral("ビットマップ (*.bmp)"));
+  ASSERT_EQ(messages.open_requests.size(), 1);
+  EXPECT_EQ(messages.open_requests[0].title, QStringLiteral("画像ファイルの指定"));
+  EXPECT_EQ(messages.open_requests[0].filter, QStringLiteral("ビットマップ (*.bmp)"));
   // The folder of the path in the field.
-  EXPECT_EQ(QDir(messages.open_file_requests[0].start_dir), QDir(dir.Dir()));
+  EXPECT_EQ(QDir(messages.open_requests[0].start_dir), QDir(dir.Dir()));
   EXPECT_EQ(d.Edit2->text(), centre);
   EXPECT_EQ(d.Edit2->cursorPosition(), centre.size() - 1);
   EXPECT_FALSE(d.Image2->Picture().isNull());
@@ -308,9 +308,9 @@ TEST_F(SetteiTest, PictureRowsLoadTheChosenFileAndRestoreTheZOrder) {
 
   // A folder that does not exist: the dialog starts in the program's folder.
   d.Edit3->setText(QStringLiteral("/nowhere/at/all/x.bmp"));
-  messages.open_file_answers = {centre};
+  messages.open_answers = {centre};
   d.Button3Click();
-  EXPECT_EQ(messages.open_file_requests[1].start_dir, dir.Dir());
+  EXPECT_EQ(messages.open_requests[1].start_dir, dir.Dir());
 
   // The T mark colour draws the mark on the centre preview.
   const QImage plain = d.Image2->Picture();
@@ -340,7 +340,7 @@ TEST_F(SetteiTest, BadPictureFilesGoToTheErrorHookAndLeaveTheButtonBehind) {
     Tform_settei& d = Open();
     errors.clear();
     host.topmost_calls.clear();
-    messages.open_file_answers = {dir.File(QString::fromLatin1(c.name))};
+    messages.open_answers = {dir.File(QString::fromLatin1(c.name))};
     Guard([&d] { d.Button1Click(); });
     EXPECT_EQ(errors.size(), c.loads ? 0u : 1u) << c.name;
     EXPECT_EQ(d.Image1->Picture().isNull(), !c.loads) << c.name;
@@ -351,7 +351,7 @@ TEST_F(SetteiTest, BadPictureFilesGoToTheErrorHookAndLeaveTheButtonBehind) {
 
     // The dial picture fails the same way and keeps the dial cleared.
     errors.clear();
-    messages.open_file_answers = {dir.File(QString::fromLatin1(c.name))};
+    messages.open_answers = {dir.File(QString::fromLatin1(c.name))};
     Guard([&d] { d.Button4Click(); });
     EXPECT_EQ(errors.size(), c.loads ? 0u : 1u) << c.name;
     EXPECT_EQ(form2->DialPicture().isNull(), !c.loads) << c.name;

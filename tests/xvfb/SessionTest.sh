@@ -150,6 +150,8 @@ waitfor 3 bash -c '! menu_geometry'
 # --- 4. Every entry, from the centre and from the tray icon.
 # Entries that open a window: number in the menu, window title.
 dialogs=(
+  "1|タイマー設定"
+  "2|カウントダウンタイマー設定"
   "3|設定"
   "5|ヘルプ"
   "6|バージョン情報"

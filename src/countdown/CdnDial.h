@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QPoint>
+
+class Canvas;
+struct SharedState;
+
+// Paints the countdown dialog's dial onto a canvas of 2d x 2d pixels, d being
+// half the canvas height: seconds in the outer ring, minutes in the middle
+// ring, hours in the inner disc, each as a sector from 12 o'clock clockwise
+// (6 degrees a second or minute, 30 degrees an hour), in the countdown
+// colours of the shared state. A zero value draws no sector.
+void PaintCdnDial(Canvas& canvas, const SharedState& state, int hours, int minutes, int seconds);
+
+// Where the sector for the angle theta (radians clockwise from 12 o'clock)
+// starts: the point at that angle on the circle of radius d round the dial
+// centre (d, d), truncated. Hours 12 give (d - 1, 0), so twelve hours leave a
+// sliver just left of 12 o'clock.
+QPoint CdnDialStartPoint(int d, double theta);

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <memory>
+
+#include "TestSupport.h"
+#include "core/ButtonHost.h"
+#include "core/Services.h"
+#include "core/SharedState.h"
+#include "platform/Application.h"
+#include "platform/Clock.h"
+#include "platform/Desktop.h"
+#include "platform/MediaPlayer.h"
+#include "platform/MessageService.h"
+#include "platform/Random.h"
+
+// The desktop button as the dialogs see it: a scratch folder and a record of
+// what was asked of it.
+class FakeButtonHost : public ButtonHost {
+ public:
+  explicit FakeButtonHost(QString dir) : dir_(std::move(dir)) {}
+  const QString& ExeDir() const override { return dir_; }
+  QString IniPath() const override { return dir_ + QStringLiteral("tickwell.ini"); }
+  void BuildButton() override { calls << "BuildButton"; }
+  void DrawTimerMarks() override { calls << "DrawTimerMarks"; }
+  void ReloadCentrePicture() override { calls << "ReloadCentrePicture"; }
+  bool OnFront() const override { return true; }
+  void SetTopMost(bool) override {}
+  void ApplyTopMostRule() override {}
+  bool Ringing() const override { return false; }
+  int RingingIndex() const override { return 0; }
+
+  QStringList calls;
+
+ private:
+  QString dir_;
+};
+
+// Shared state, a settable clock, recorded message boxes and fake players
+// (or the real one, for files the media system must judge) in a scratch
+// folder.
+class AlarmsFixture : public ::testing::Test {
+ protected:
+  void TearDown() override { SetExceptionHook(nullptr); }
+
+  Services MakeServices(bool real_player = false) {
+    return Services{clock, random, messages, desktop, [this, real_player] {
+                      if (real_player) return CreateSdlMediaPlayer();
+                      auto p = std::make_unique<FakeMediaPlayer>();
+                      players.push_back(p.get());
+                      return std::unique_ptr<MediaPlayer>(std::move(p));
+                    }};
+  }
+  QByteArray ReadIni() const { return dir.Read(QStringLiteral("tickwell.ini")); }
+
+  ScratchDir dir;
+  SharedState state;
+  SettableClock clock;
+  ScriptedRandom random;
+  RecordingMessageService messages;
+  FakeDesktop desktop;
+  FakeButtonHost host{dir.Dir()};
+  std::vector<FakeMediaPlayer*> players;
+};

@@ -1,0 +1,142 @@
+#!/usr/bin/env bash
+# The alarm dialog as a user reaches it: a right press on the button, the
+# menu's "タイマー...", slot 1 set with the keyboard and armed, OK. Also shows
+# the options dialog unrolled for a lower and an upper panel. Run under
+# xvfb-run with a 1024x768 screen; a window manager frames the dialogs.
+#   AlarmDialogTest.sh TICKWELL_EXECUTABLE DEFAULT_FILES_DIR [SHOT_DIR]
+set -u
+exe=$1
+defaults=$2
+shots=${3:-}
+work=$(mktemp -d)
+pid=
+wm=
+trap 'kill -TERM $pid $wm 2>/dev/null; wait $pid $wm 2>/dev/null; rm -rf "$work"' EXIT
+passed=0
+failed=0
+
+check() {  # check NAME CONDITION-EXIT-STATUS
+  if [ "$2" -eq 0 ]; then
+    passed=$((passed + 1)); echo "ok: $1"
+  else
+    failed=$((failed + 1)); echo "FAILED: $1"
+  fi
+}
+shot() {
+  import -window root "$work/$1.png"
+  if [ -n "$shots" ]; then cp "$work/$1.png" "$shots/$1.png"; fi
+}
+# How many pixels of the colour #rrggbb lie in the box WxH+X+Y of a shot.
+count() {
+  convert "$1" -crop "$2" +repage -fill black +opaque "$3" -fill white -opaque "$3" \
+    -format "%[fx:int(mean*w*h+0.5)]" info:
+}
+# Waits for a window with the title and prints its id.
+window() {
+  for _ in $(seq 100); do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1)
+    if [ -n "$id" ]; then echo "$id"; return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+# Client origin of a window as "X Y".
+origin() {
+  xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} END{print x, y}'
+}
+click() { xdotool mousemove "$1" "$2" click 1; sleep 0.3; }
+
+openbox >/dev/null 2>&1 &
+wm=$!
+sleep 1
+cp "$exe" "$work/tickwell"
+for f in "ボタンSoucer.bmp" "ボタンsozai#2.bmp" "ボタンAlarm.bmp" "文字盤Clock#1.bmp" "1#Alarm.wav"; do
+  cp "$defaults/$f" "$work/"
+done
+# Slots 2 and 4 armed; 1, 3, 5 and 6 released.
+cat >"$work/tickwell.ini" <<'INI'
+[timer2]
+onset=1
+hh=6
+mm=30
+[timer4]
+onset=1
+hh=18
+mm=15
+INI
+(cd "$work" && exec ./tickwell >"$work/log" 2>&1) &
+pid=$!
+window "ポコリン" >/dev/null
+sleep 1
+
+# The menu opens at the button's left + 50, top + 50; its first item is
+# "タイマー...".
+xdotool mousemove 382 142 click 3
+sleep 0.5
+xdotool key Down Return
+dialog=$(window "タイマー設定")
+check "the menu opens the alarm dialog" $?
+sleep 1
+read -r dx dy <<<"$(origin "$dialog")"
+shot dialog
+# An armed panel is cream, a released one button face.
+check "panel 2 armed (cream)" $([ "$(count "$work/dialog.png" 60x6+$((dx + 344 + 2))+$((dy + 2)) '#FFFBF0')" -ge 300 ]; echo $?)
+check "panel 1 released" $([ "$(count "$work/dialog.png" 60x6+$((dx + 2))+$((dy + 2)) '#FFFBF0')" -eq 0 ]; echo $?)
+
+# Options of panel 5: unrolls upwards, its lower edge just above the row's
+# options buttons; of panel 2: downwards under the first row.
+click $((dx + 261)) $((dy + 240 + 85))
+sleep 1
+shot options5
+check "options above panel 5: the frame's lower edge in the row above the buttons" \
+  $([ "$(count "$work/options5.png" 300x1+$((dx + 20))+$((dy + 240 + 72 - 1)) '#000000')" -ge 290 ]; echo $?)
+xdotool key Escape
+sleep 1
+click $((dx + 344 + 261)) $((dy + 85))
+sleep 1
+shot options2
+check "options under panel 2: the frame's top edge under the row" \
+  $([ "$(count "$work/options2.png" 300x1+$((dx + 344 + 20))+$((dy + 113 + 5)) '#000000')" -ge 290 ]; echo $?)
+xdotool key Escape
+sleep 1
+
+# Release panels 2 and 4 and press OK: no slot is armed any more, and the
+# mark leaves the button.
+click $((dx + 344 + 40)) $((dy + 74))
+click $((dx + 344 + 40)) $((dy + 120 + 74))
+click $((dx + 515)) $((dy + 385))
+sleep 1
+check "OK closes the dialog" $(! xdotool search --onlyvisible --name "タイマー設定" >/dev/null 2>&1; echo $?)
+check "the file holds slots 2 and 4 released" \
+  $(grep -A1 -E '^\[timer[24]\]' "$work/tickwell.ini" | grep -c '^onset=0' | grep -qx 2; echo $?)
+shot released
+check "the mark has left the button" $([ "$(count "$work/released.png" 45x45+360+120 '#800080')" -eq 0 ]; echo $?)
+
+# Slot 1 with the keyboard: 7 in the hour, Tab, 45 in the minute; armed with
+# its "セット"; Enter in the minute field presses OK.
+xdotool mousemove 382 142 click 3
+sleep 0.5
+xdotool key Down Return
+dialog=$(window "タイマー設定")
+check "the menu opens the alarm dialog again" $?
+sleep 1
+read -r dx dy <<<"$(origin "$dialog")"
+click $((dx + 218)) $((dy + 20))
+xdotool key ctrl+a
+xdotool type 7
+xdotool key Tab ctrl+a
+xdotool type 45
+click $((dx + 40)) $((dy + 36))
+shot before_ok
+xdotool key Return
+sleep 1
+check "the dialog closes on Enter" $(! xdotool search --onlyvisible --name "タイマー設定" >/dev/null 2>&1; echo $?)
+check "the file holds slot 1 armed at 7:45" \
+  $(awk '/^\[timer\]/{s=1;next} /^\[/{s=0} s' "$work/tickwell.ini" | tr '\n' ' ' | grep -q 'onset=1 hh=7 mm=45'; echo $?)
+shot armed
+check "the button carries the mark" $([ "$(count "$work/armed.png" 45x45+360+120 '#800080')" -ge 10 ]; echo $?)
+
+kill -TERM $pid
+wait $pid
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]

@@ -1,0 +1,177 @@
+#!/usr/bin/env bash
+# A countdown as a user runs it, under a real X server with a window manager
+# and a faked clock: right press on the button, "カウントダウンタイマー...",
+# 0 h 1 min typed, Start, Close; a minute later the countdown fires with the
+# countdown face and the blinking button, and a press after its first two
+# seconds stops it. Run under xvfb-run with a 1024x768 screen.
+#   CountdownTest.sh TICKWELL_EXECUTABLE DEFAULT_FILES_DIR
+# With TICKWELL_SHOTS set to a folder, the screenshots are kept there.
+set -u
+exe=$1
+defaults=$2
+work=$(mktemp -d)
+pid=""
+wm=""
+cleanup() {
+  [ -n "$pid" ] && kill -TERM $pid 2>/dev/null && wait $pid 2>/dev/null
+  [ -n "$wm" ] && kill -TERM $wm 2>/dev/null && wait $wm 2>/dev/null
+  rm -f "$work"/differ?.png
+  if [ -n "${TICKWELL_SHOTS:-}" ]; then mkdir -p "$TICKWELL_SHOTS" && cp "$work"/*.png "$TICKWELL_SHOTS"/; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+passed=0
+failed=0
+
+check() {  # check NAME CONDITION-EXIT-STATUS
+  if [ "$2" -eq 0 ]; then
+    passed=$((passed + 1)); echo "ok: $1"
+  else
+    failed=$((failed + 1)); echo "FAILED: $1"
+  fi
+}
+pixel() {
+  convert "$1" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:
+}
+shot() { import -window root "$work/$1.png"; }
+# Pixels of a picture's region (WxH+X+Y) of a colour, give or take 2 %.
+count() {  # count PICTURE REGION COLOUR
+  convert "$1" -crop "$2" +repage -alpha off -fuzz 2% -fill black +opaque "$3" -fill white \
+    -opaque "$3" -format "%[fx:int(mean*w*h+0.5)]" info:
+}
+# Pixels that differ between two pictures in a region.
+differ() {  # differ PICTURE1 PICTURE2 REGION
+  convert "$1" -crop "$3" +repage "$work/differ1.png"
+  convert "$2" -crop "$3" +repage "$work/differ2.png"
+  compare -metric AE "$work/differ1.png" "$work/differ2.png" null: 2>&1
+}
+clock_at() { echo "@2026-12-15 $1" >"$work/faketime"; }
+
+openbox >/dev/null 2>&1 &
+wm=$!
+sleep 1
+
+cp "$exe" "$work/tickwell"
+for f in "ボタンSoucer.bmp" "ボタンsozai#2.bmp" "ボタンAlarm.bmp" "文字盤Clock#1.bmp" "1#Alarm.wav"; do
+  cp "$defaults/$f" "$work/"
+done
+# The last duration started, which the dialog shows; the user types over it.
+printf '[timer0]\nhh=2\nmm=30\n' >"$work/tickwell.ini"
+clock_at 10:00:00
+# The fake time library re-reads its file at most once a second, so the
+# test moves the program's clock by writing the file. It comes ahead of the
+# sanitizer runtime of test builds; timers keep the real monotonic clock.
+libfaketime=$(ls /usr/lib/*/faketime/libfaketime.so.1 | head -n 1)
+(cd "$work" && exec env ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD="$libfaketime" \
+  FAKETIME_TIMESTAMP_FILE="$work/faketime" FAKETIME_CACHE_DURATION=1 FAKETIME_DONT_FAKE_MONOTONIC=1 \
+  ./tickwell >"$work/log" 2>&1) &
+pid=$!
+for _ in $(seq 50); do
+  xdotool search --name "ポコリン" >/dev/null 2>&1 && break
+  sleep 0.1
+done
+sleep 1.5
+shot plain
+button=45x45+360+120
+
+# --- The menu and the dialog.
+xdotool mousemove 382 142 mousedown 3 mouseup 3
+sleep 0.8
+xdotool key Down Down Return
+dialog=""
+for _ in $(seq 30); do
+  dialog=$(xdotool search --onlyvisible --name "カウントダウンタイマー設定" 2>/dev/null | head -n 1)
+  [ -n "$dialog" ] && break
+  sleep 0.1
+done
+check "the menu opens the countdown dialog" $([ -n "$dialog" ]; echo $?)
+sleep 0.8
+shot dialog-stopped
+geometry=$(xdotool getwindowgeometry "$dialog" | awk '/Geometry/{print $2}')
+check "client area 361x209 ($geometry)" $([ "$geometry" = "361x209" ]; echo $?)
+# The Close button has the focus; Tab goes round to the hours, then the minutes.
+xdotool key --delay 120 Tab 0 Tab 1 Tab space
+sleep 1.2
+shot dialog-running
+check "Start stores the typed duration" $(grep -q $'^hh=0$' "$work/tickwell.ini" && grep -q $'^mm=1$' "$work/tickwell.ini"; echo $?)
+xdotool key alt+c
+sleep 0.8
+check "Close hides the dialog" $([ -z "$(xdotool search --onlyvisible --name "カウントダウンタイマー設定" 2>/dev/null)" ]; echo $?)
+shot marked
+marks=$(differ "$work/plain.png" "$work/marked.png" $button)
+check "the button carries the timer mark ($marks pixels)" $([ "$marks" -gt 20 ]; echo $?)
+
+# --- Fifty seconds later nothing has happened yet.
+clock_at 10:00:50
+sleep 2
+shot waiting
+check "not due before the minute is over" $([ "$(pixel $work/waiting.png 512 200)" = "0,0,0" ]; echo $?)
+
+# --- At the minute it fires: the clock window with the countdown face.
+clock_at 10:00:59
+fired=0
+for i in $(seq 40); do
+  sleep 0.25
+  shot due
+  if [ "$(pixel $work/due.png 512 200)" != "0,0,0" ]; then fired=1; break; fi
+done
+check "the countdown fires a minute after the start" $([ $fired -eq 1 ]; echo $?)
+sleep 0.6
+shot ringing
+# The countdown face: white ring backgrounds with the turning fuchsia and
+# navy slices; none of the analog dial's colour (236,255,203).
+face=400x400+312+184
+whites=$(count $work/ringing.png $face "rgb(255,255,255)")
+fuchsia=$(count $work/ringing.png $face "rgb(255,0,255)")
+dial=$(count $work/ringing.png $face "rgb(236,255,203)")
+echo "white $whites, fuchsia $fuchsia, analog dial $dial"
+check "the countdown face shows" $([ "$whites" -gt 5000 ] && [ "$fuchsia" -gt 30 ] && [ "$dial" -eq 0 ]; echo $?)
+# The centre swaps every 500 ms and a screenshot takes a while: irregular
+# pauses keep the looks from falling into step with the swaps.
+seen=""
+i=0
+for pause in 0.05 0.3 0.15 0.4 0.2 0.1 0.35 0.25; do
+  i=$((i + 1))
+  shot blink$i
+  seen="$seen $(pixel $work/blink$i.png 382 142)"
+  sleep $pause
+done
+kinds=$(echo $seen | tr ' ' '\n' | sort -u | wc -l)
+check "the button blinks ($seen)" $([ "$kinds" -ge 2 ]; echo $?)
+
+# --- A press after its first two seconds stops it; slot 0 is disarmed, so
+# the mark goes.
+sleep 2
+xdotool mousemove 382 142 mousedown 1
+sleep 0.4
+xdotool mouseup 1
+sleep 1
+shot stopped1
+sleep 0.6
+shot stopped2
+check "blinking ended" $([ "$(differ $work/stopped1.png $work/stopped2.png $button)" -eq 0 ]; echo $?)
+check "the clock closed at the release" $([ "$(pixel $work/stopped2.png 512 200)" = "0,0,0" ]; echo $?)
+left=$(differ "$work/plain.png" "$work/stopped2.png" $button)
+check "the mark is gone: the countdown is disarmed ($left pixels differ)" $([ "$left" -eq 0 ]; echo $?)
+
+# --- Opened again, the dialog is stopped and shows the stored duration.
+xdotool mousemove 382 142 mousedown 3 mouseup 3
+sleep 0.8
+xdotool key Down Down Return
+sleep 1.2
+shot dialog-again
+dialog=$(xdotool search --onlyvisible --name "カウントダウンタイマー設定" 2>/dev/null | head -n 1)
+check "the dialog opens again" $([ -n "$dialog" ]; echo $?)
+xdotool key alt+c
+sleep 0.5
+
+kill -TERM $pid
+wait $pid
+status=$?
+pid=""
+check "the program ends cleanly (status $status)" $([ $status -eq 0 ]; echo $?)
+if grep -i -E "error|sanitizer" "$work/log"; then failed=$((failed + 1)); fi
+[ "$failed" -eq 0 ] || cat "$work/log"
+
+echo "countdown: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
