@@ -278,15 +278,24 @@ for p in $p1 $p2; do
   fi
 done
 
-# --- 8. "終了" from the menu ends the program.
+# --- 8. "終了" from the menu ends the program, from the tray icon and from
+# the centre.
 open_from_tray
 choose 7
 waitfor 10 bash -c "! kill -0 $pid 2>/dev/null"
-check "終了 ends the program" $?
+check "終了 from the tray icon ends the program" $?
 wait $pid
 check "with status 0" $?
 pid=""
 check "the tray icon is gone" $(waitfor 5 bash -c '! tray_icon_centre'; echo $?)
+start
+open_from_centre
+choose 7
+waitfor 10 bash -c "! kill -0 $pid 2>/dev/null"
+check "終了 from the centre ends the program" $?
+wait $pid
+check "with status 0" $?
+pid=""
 
 if grep -i -E "sanitizer|runtime error" "$work/log" "$work/log2" 2>/dev/null; then failed=$((failed + 1)); fi
 [ "$failed" -eq 0 ] || cat "$work/log"
