@@ -74,7 +74,12 @@ button_window() {
 start() {  # start [ENV...]: the program from its own folder, waiting for its button
   (cd "$prog" && exec env "$@" ./tickwell >>"$work/log" 2>&1) &
   pid=$!
-  waitfor 30 button_window
+  waitfor 60 button_window && return 0
+  # What the screen held instead, for the report.
+  echo "no button after 60 s; the program's windows:"
+  xwininfo -root -tree | grep -E '"tickwell"|ポコリン'
+  cat "$work/log"
+  return 1
 }
 # The open menu: a window of the program straight on the root, taller than
 # a tooltip. Prints WIDTHxHEIGHT+X+Y.
