@@ -53,6 +53,7 @@ waitfor() {  # waitfor SECONDS COMMAND...: until the command succeeds
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
 helpers+=($!)
 waitfor 10 xprop -root _NET_SUPPORTING_WM_CHECK
+sleep 0.5  # openbox finishes its start-up
 
 mkdir -p "$prog"
 cp "$exe" "$prog/tickwell"
