@@ -37,6 +37,7 @@ class TForm2Test : public ::testing::Test {
   TForm2& Make() {
     form = std::make_unique<TForm2>(state, clock, random);
     form->Timer1->stop();
+    form->auto_tick = false;
     return *form;
   }
 
