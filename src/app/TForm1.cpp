@@ -519,6 +519,10 @@ void TForm1::Reschedule() {
     return;
   }
   long long ms = MsUntilNextSlot();
+  if (mp1) {
+    for (const Talarm& slot : state_.alarms)
+      if (slot.onset && slot.sound) mp1->PrepareFor(slot.wavepath);
+  }
   if (ms < 0) {
     Timer1->start(kDispatcherIdleMs);
     return;

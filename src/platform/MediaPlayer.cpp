@@ -882,6 +882,15 @@ class SdlMediaPlayer : public MediaPlayer {
   void SetFileName(const QString& path) override { file_ = path; }
   QString FileName() const override { return file_; }
 
+  // Loads the sound font ahead of the first MIDI alarm, once.
+  void PrepareFor(const QString& path) override {
+    static std::atomic<bool> started{false};
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix != QLatin1String("mid") && suffix != QLatin1String("midi")) return;
+    if (started.exchange(true)) return;
+    std::thread([] { SharedFont::Get(); }).detach();
+  }
+
   void Open() override {
     Halt();
     track_.reset();

@@ -21,6 +21,10 @@ class MediaPlayer {
   virtual bool IsPlaying() const = 0;
   virtual void Stop() = 0;
   virtual void Close() = 0;
+  // A hint that `path` may be opened later (an armed alarm's sound): the
+  // player may get ready for it in the background, so that the play starts
+  // at once. Opens nothing and never fails.
+  virtual void PrepareFor(const QString& path) { (void)path; }
   // Called for every notification.
   std::function<void()> on_notify;
 };

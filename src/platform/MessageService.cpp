@@ -6,17 +6,18 @@
 #include <QMetaObject>
 #include <QTimer>
 
-void QtMessageService::ShowMessage(const QString& text) {
-  QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text,
-                  QMessageBox::Ok);
+namespace {
+void Show(QMessageBox::Icon icon, const QString& text) {
+  QMessageBox box(icon, QApplication::applicationDisplayName(), text, QMessageBox::Ok);
+  // A short text would make the box so narrow that the frame cuts its title.
+  box.setStyleSheet(QStringLiteral("QLabel#qt_msgbox_label { min-width: 12em; }"));
   box.exec();
 }
+}  // namespace
 
-void QtMessageService::ShowError(const QString& text) {
-  QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), text,
-                  QMessageBox::Ok);
-  box.exec();
-}
+void QtMessageService::ShowMessage(const QString& text) { Show(QMessageBox::NoIcon, text); }
+
+void QtMessageService::ShowError(const QString& text) { Show(QMessageBox::Critical, text); }
 
 void MessageService::PostError(const QString& text) {
   QCoreApplication* app = QCoreApplication::instance();
