@@ -123,7 +123,7 @@ long RssKiB() {
 }
 
 struct Figures {
-  std::vector<double> ui_ms, first_sound_ms;
+  std::vector<double> ui_ms, open_ms, first_sound_ms;
 };
 
 Figures Measure(const QString& path, int repeats) {
@@ -135,8 +135,10 @@ Figures Measure(const QString& path, int repeats) {
     const std::int64_t t0 = NowNs();
     player->SetFileName(path);
     player->Open();
+    const std::int64_t opened = NowNs();
     player->Play();
     const std::int64_t t1 = NowNs();
+    f.open_ms.push_back((opened - t0) / 1e6);
     while (LastFirstSoundNs() < t0 && NowNs() - t0 < 5'000'000'000LL) QThread::usleep(200);
     const std::int64_t heard = LastFirstSoundNs();
     f.ui_ms.push_back((t1 - t0) / 1e6);
@@ -169,17 +171,21 @@ int main(int argc, char** argv) {
     f.write(TenMinuteMidi());
   }
   WriteTenMinuteWave(wave);
-  std::printf("10-minute MIDI %lld bytes, 10-minute wave %lld bytes; %d rounds each, device closed before each\n",
-              static_cast<long long>(QFile(midi).size()), static_cast<long long>(QFile(wave).size()),
-              repeats);
+  std::printf(
+      "10-minute MIDI %lld bytes, 10-minute wave %lld bytes; %d rounds each, device closed before "
+      "each\n",
+      static_cast<long long>(QFile(midi).size()), static_cast<long long>(QFile(wave).size()),
+      repeats);
   // The MIDI first: its first round includes loading the sound font.
   const Figures m = Measure(midi, repeats);
   std::printf("MIDI (first round loads the sound font):\n");
   Print("UI thread, Open + Play", m.ui_ms);
+  Print("  of which Open", m.open_ms);
   Print("firing to first audible sample", m.first_sound_ms);
   const Figures w = Measure(wave, repeats);
   std::printf("wave:\n");
   Print("UI thread, Open + Play", w.ui_ms);
+  Print("  of which Open", w.open_ms);
   Print("firing to first audible sample", w.first_sound_ms);
 
   // Memory while the 10-minute wave plays for three seconds.

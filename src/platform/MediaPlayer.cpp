@@ -354,6 +354,7 @@ ParsedMidi ParseMidi(const QByteArray& bytes) {
     std::uint32_t sysex_at, sysex_len;
   };
   std::vector<Raw> raw;
+  raw.reserve(static_cast<std::size_t>(bytes.size()) / 3);  // an event takes 3 bytes or more
   ParsedMidi out;
   std::uint64_t last_tick = 0;
   const unsigned char* p = data + 8 + header_len;
@@ -424,8 +425,11 @@ ParsedMidi ParseMidi(const QByteArray& bytes) {
   }
   if (found == 0) throw MediaError("no MIDI track");
 
-  std::stable_sort(raw.begin(), raw.end(),
-                   [](const Raw& a, const Raw& b) { return a.tick < b.tick; });
+  const auto by_tick = [](const Raw& a, const Raw& b) { return a.tick < b.tick; };
+  // One track is in order already; several are merged.
+  if (!std::is_sorted(raw.begin(), raw.end(), by_tick))
+    std::stable_sort(raw.begin(), raw.end(), by_tick);
+  out.events.reserve(raw.size());
   // Times are summed in seconds; a delta of any size only makes a large
   // number, kept below what a frame counter can hold.
   constexpr double kMaxSeconds = 1e12;
