@@ -208,6 +208,23 @@ TEST_F(TForm2Test, CountdownPreviewTargetsThreeHoursFortyFiveAheadWithoutSprites
   EXPECT_FALSE(form->LastFrame().isNull());
 }
 
+TEST_F(TForm2Test, TheTickRunsOnlyWhileTheWindowShows) {
+  form = std::make_unique<TForm2>(state, clock, random);
+  EXPECT_FALSE(form->Timer1->isActive()) << "hidden from the start: no wake-up";
+  state.alarm_shown = true;
+  form->show();
+  EXPECT_TRUE(form->Timer1->isActive());
+  EXPECT_EQ(form->Timer1->interval(), 100);
+  form->hide();
+  EXPECT_FALSE(form->Timer1->isActive());
+  state.alarm_shown = false;
+  form->show();
+  EXPECT_TRUE(form->Timer1->isActive());
+  EXPECT_EQ(form->Timer1->interval(), 200);
+  form->hide();
+  EXPECT_FALSE(form->Timer1->isActive());
+}
+
 TEST_F(TForm2Test, HidingRestoresTheTickClearsTheEffectAndAppliesTheButtonRule) {
   state.show_effect = true;
   Make();
