@@ -36,6 +36,7 @@ struct ClockWindow {
     clock.Set(2024, 5, 3, 10, 8, 30);
     form = std::make_unique<TForm2>(state, clock, random);
     form->Timer1->stop();
+    form->auto_tick = false;
   }
   // Shows the window and runs the event loop until its opening has run.
   bool ShowAndOpen() {

@@ -270,6 +270,7 @@ void TForm3::btnokClick() {
     state_.alarms[i].onset = next.alarms[i].onset;
     state_.alarms[i].time = next.alarms[i].time;
   }
+  host_.AlarmsChanged();
   host_.ReloadCentrePicture();
   host_.DrawTimerMarks();
   accept();

@@ -37,9 +37,9 @@ ExceptionHook OptionsHook(MessageService& messages) {
     try {
       std::rethrow_exception(error);
     } catch (const MediaError&) {
-      messages.ShowError(QStringLiteral("再生エラー"));
+      messages.PostError(QStringLiteral("再生エラー"));
     } catch (...) {
-      messages.ShowError(QStringLiteral("不明なエラー"));
+      messages.PostError(QStringLiteral("不明なエラー"));
     }
   };
 }

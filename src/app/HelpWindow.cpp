@@ -11,8 +11,7 @@
 #include <QVBoxLayout>
 
 HelpWindow::HelpWindow() : QWidget(nullptr, Qt::Window) {
-  // The window system adds the program's name after it.
-  setWindowTitle(QStringLiteral("ヘルプ"));
+  setWindowTitle(QStringLiteral("ポコリン ヘルプ"));
   setAttribute(Qt::WA_QuitOnClose, false);
   browser_ = new QTextBrowser(this);
   browser_->setOpenExternalLinks(true);

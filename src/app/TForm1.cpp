@@ -24,6 +24,7 @@
 #include "platform/MediaPlayer.h"
 #include "platform/MessageService.h"
 #include "platform/Random.h"
+#include "platform/WallClockWatch.h"
 #include "platform/WindowServices.h"
 
 TForm1* Form1 = nullptr;
@@ -56,6 +57,7 @@ TForm1::TForm1(const Services& services, QString exe_dir, QWidget* parent)
 }
 
 TForm1::~TForm1() {
+  if (qApp) qApp->removeEventFilter(this);
   if (Form1 == this) Form1 = nullptr;
   // The hint is a top-level window of its own; it goes with the button.
   delete date_hint;
@@ -91,8 +93,19 @@ void TForm1::CreateComponents() {
   };
 
   Timer1 = new QTimer(this);
-  Timer1->setInterval(500);
-  connect(Timer1, &QTimer::timeout, this, [this] { Guard([this] { Timer1Timer(); }); });
+  // Long waits must end on the millisecond, not within a coarse timer's slack.
+  Timer1->setTimerType(Qt::PreciseTimer);
+  Timer1->setInterval(kBlinkMs);
+  connect(Timer1, &QTimer::timeout, this, [this] { DispatcherTimeout(); });
+  recheck_ = new QTimer(this);
+  recheck_->setSingleShot(true);
+  recheck_->setInterval(0);
+  connect(recheck_, &QTimer::timeout, this, [this] { Reschedule(); });
+  wall_clock_watch_ = new WallClockWatch([this] { Reschedule(); }, this);
+  // Slots are armed through dialogs, that is through the user's input: after
+  // a click or a key the dispatcher looks again, even if a dialog did not
+  // call AlarmsChanged().
+  qApp->installEventFilter(this);
 
   PopupMenu1 = new QMenu(this);
   // Captions are shown as written: no accelerator letters of their own.
@@ -189,14 +202,18 @@ void TForm1::FormCreate() {
 
   DrawTimerMarks();
   SetExceptionHook([this](std::exception_ptr e) { AppException(e); });
+  since_tick_.start();
   Timer1->start();
+  Reschedule();
 }
 
 void TForm1::AppException(std::exception_ptr error) {
   try {
     std::rethrow_exception(error);
   } catch (const MediaError&) {
-    services_.messages.ShowError(QStringLiteral("再生エラー"));
+    // The box shows once the failing handler has returned, so the handler's
+    // timer (the dispatcher's own) keeps ticking under it.
+    services_.messages.PostError(QStringLiteral("再生エラー"));
   } catch (...) {
     // Any other error ends the handler that raised it, silently.
   }
@@ -468,6 +485,55 @@ bool TForm1::StopGuardPasses() const {
   return MsSince(state_.alarms[ringing_index].time, TimeOfDayNow()) > kSlotWindowMs;
 }
 
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if ((type == QEvent::MouseButtonRelease || type == QEvent::KeyRelease) && recheck_ &&
+      !recheck_->isActive())
+    recheck_->start();
+  return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::DispatcherTimeout() {
+  since_tick_.restart();
+  Guard([this] { Timer1Timer(); });
+  Reschedule();
+}
+
+long long TForm1::MsUntilNextSlot() const {
+  const TDateTime now = TimeOfDayNow();
+  long long next = -1;
+  for (const Talarm& slot : state_.alarms) {
+    if (!slot.onset) continue;
+    const long long since = MsSince(slot.time, now);
+    const long long until = since <= kSlotWindowMs ? 0 : kMsPerDayInt - since;
+    if (next < 0 || until < next) next = until;
+  }
+  return next;
+}
+
+void TForm1::Reschedule() {
+  if (!Timer1 || !Timer1->isActive()) return;
+  if (ringing) {
+    // Blinks every 500 ms from the firing tick on.
+    if (Timer1->interval() != kBlinkMs) Timer1->start(kBlinkMs);
+    return;
+  }
+  long long ms = MsUntilNextSlot();
+  if (mp1) {
+    for (const Talarm& slot : state_.alarms)
+      if (slot.onset && slot.sound) mp1->PrepareFor(slot.wavepath);
+  }
+  if (ms < 0) {
+    Timer1->start(kDispatcherIdleMs);
+    return;
+  }
+  // A slot whose window holds right after a tick (stopped by itself within
+  // its window) is looked at again at the next half-second tick, as a
+  // steadily ticking dispatcher would.
+  if (ms == 0) ms = std::max<long long>(0, kBlinkMs - since_tick_.elapsed());
+  Timer1->start(static_cast<int>(std::min<long long>(ms, kDispatcherSafetyMs)));
+}
+
 void TForm1::Timer1Timer() {
   const TDateTime now = TimeOfDayNow();
   if (ringing) {
@@ -538,6 +604,7 @@ void TForm1::StopAlarm() {
     ReloadCentrePicture();
     DrawTimerMarks();
   }
+  Reschedule();
 }
 
 void TForm1::TrayIcon1MouseDown(TMouseButton, TShiftState, int, int) {

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QPoint>
 #include <QString>
 #include <QWidget>
 #include <exception>
 #include <functional>
+#include <limits>
 #include <memory>
 
 #include "core/ButtonHost.h"
@@ -24,6 +26,7 @@ class QMenu;
 class QSystemTrayIcon;
 class QTimer;
 class TForm2;
+class WallClockWatch;
 
 // The main window: the round desktop button. It owns the shared state and
 // the alarm table, runs the alarm dispatcher and answers presses on its
@@ -43,6 +46,7 @@ class TForm1 : public QWidget, public ButtonHost {
   void SetTopMost(bool on) override;
   bool Ringing() const override { return ringing; }
   int RingingIndex() const override { return static_cast<int>(ringing_index); }
+  void AlarmsChanged() override { Reschedule(); }
 
   // The windows made after this one, given to it by the program entry.
   void SetClockWindow(QWidget* form2) { clock_window_ = form2; }
@@ -95,7 +99,23 @@ class TForm1 : public QWidget, public ButtonHost {
   void mnu_aboutClick();
   void Exit1Click();
 
-  // Alarm dispatch.
+  // Alarm dispatch. Timer1 wakes the dispatcher only when there is work:
+  // every 500 ms while a slot rings (blinking, automatic stop); otherwise
+  // once at the next moment an armed slot falls due, re-checked at least
+  // every kDispatcherSafetyMs while anything is armed, and never while
+  // nothing is armed. A jump of the wall clock, a user's input and
+  // AlarmsChanged() reschedule it.
+  static constexpr int kBlinkMs = 500;
+  static constexpr int kDispatcherSafetyMs = 60000;
+  static constexpr int kDispatcherIdleMs = std::numeric_limits<int>::max();
+  // Timer1's timeout: one dispatcher tick, then the next wake-up.
+  void DispatcherTimeout();
+  // Sets Timer1 for the next wake-up. Does nothing once Timer1 has been
+  // stopped (shut-down, or tests that tick by hand).
+  void Reschedule();
+  // Milliseconds until the next armed slot's firing window opens at the
+  // clock's current time (0 while a window holds), -1 with nothing armed.
+  long long MsUntilNextSlot() const;
   void Timer1Timer();
   void PlayAlarmSound();
   void mp1Notify();
@@ -144,6 +164,7 @@ class TForm1 : public QWidget, public ButtonHost {
 
  protected:
   void closeEvent(QCloseEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void mousePressEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
@@ -174,6 +195,9 @@ class TForm1 : public QWidget, public ButtonHost {
   QWidget* countdown_dialog_ = nullptr;
   bool shut_down_ = false;
   bool menu_from_centre_ = false;  // the menu is being opened by a right press on the centre
+  WallClockWatch* wall_clock_watch_ = nullptr;
+  QTimer* recheck_ = nullptr;  // coalesces reschedules asked for by input
+  QElapsedTimer since_tick_;   // since the dispatcher's last tick
   // Following the mouse where the window system has no interactive move.
   bool follow_mouse_ = false;
   QPoint drag_offset_;

@@ -18,7 +18,6 @@ int main(int argc, char** argv) {
   ShutdownSignals::CatchEarly();
   PreferX11UnderXWayland();
   TApplication app(argc, argv);
-  QGuiApplication::setApplicationDisplayName(QStringLiteral("ポコリン"));
   QCoreApplication::setApplicationName(QStringLiteral("tickwell"));
   // The button is a tool window; the program ends when it closes, not when
   // the last ordinary window does.
@@ -30,7 +29,8 @@ int main(int argc, char** argv) {
 
   SystemClock clock;
   StdRandom random;
-  QtMessageService messages;
+  // The program's title is the caption of its message boxes.
+  QtMessageService messages(QStringLiteral("ポコリン"));
   X11Desktop desktop;
   Services services{clock, random, messages, desktop, [] { return CreateSdlMediaPlayer(); }};
 

@@ -31,4 +31,12 @@ class ButtonHost {
   // A slot is ringing, and which (kept after the ringing ends).
   virtual bool Ringing() const = 0;
   virtual int RingingIndex() const = 0;
+
+  // Tells the alarm dispatcher that which slots are armed, or their times,
+  // have changed (the alarm dialog's OK, a countdown started, paused or
+  // reset, the options dialog's OK), so it wakes at the right moment. The
+  // dispatcher sleeps until the next slot falls due; without this call it
+  // still notices the change, but only at the user's next input or its next
+  // safety check (within a minute while anything is armed).
+  virtual void AlarmsChanged() = 0;
 };

@@ -201,6 +201,7 @@ void TForm_cdntimer::btn_1Click() {
   // countdown; it never runs longer.
   const int seconds = std::min(remain_hh * 3600 + remain_mm * 60 + remain_ss, kMaxDurationSeconds);
   countdown.time = AddSeconds(TimeOfDay(clock_.Now()), seconds);
+  host_.AlarmsChanged();
   // The file keeps the spin values, not the remainder a resumed countdown
   // runs with; the running state is not stored.
   WriteCountdownDuration(host_.IniPath(), SpinHours(), SpinMinutes());
@@ -208,6 +209,7 @@ void TForm_cdntimer::btn_1Click() {
 
 void TForm_cdntimer::btn_2Click() {
   state_.alarms[0].onset = false;
+  host_.AlarmsChanged();
   SetStoppedControls(true);
   // The dial keeps the time left at the last tick: the next Start resumes
   // from it.

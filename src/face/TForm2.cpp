@@ -54,7 +54,8 @@ TForm2::TForm2(SharedState& state, Clock& clock, Random& random, QWidget* parent
   Timer1 = new QTimer(this);
   Timer1->setInterval(kTickMs);
   connect(Timer1, &QTimer::timeout, this, &TForm2::Timer1Timer);
-  Timer1->start();
+  // The tick runs only while the window shows (started and stopped by the
+  // show and hide events): a hidden clock costs no wake-up.
   FormCreate();
 }
 
@@ -261,6 +262,7 @@ void TForm2::showEvent(QShowEvent* event) {
   if (event->spontaneous()) return;
   appeared_ = true;
   FormShow();
+  if (auto_tick) Timer1->start();
   opening_pending_ = true;
   ++showing_;
   WatchExposure();
@@ -271,6 +273,7 @@ void TForm2::hideEvent(QHideEvent* event) {
   if (event->spontaneous()) return;
   opening_pending_ = false;
   FormHide();
+  Timer1->stop();
 }
 
 void TForm2::resizeEvent(QResizeEvent* event) {

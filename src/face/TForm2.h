@@ -53,7 +53,9 @@ class TForm2 : public QWidget {
   // alarm_shown is set, the star effect while show_effect is set.
   void DrawSpriteLayer(Canvas& canvas);
 
-  QTimer* Timer1 = nullptr;  // the redraw tick
+  QTimer* Timer1 = nullptr;  // the redraw tick, running only while the window shows
+  // The tick starts with each showing; tests that draw frame by frame clear it.
+  bool auto_tick = true;
   // The dial picture drawn when facepic is 1 (1 x 1 white without a file).
   QImage& DialPicture() { return dial_picture_; }
   // The frame on the window now.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -20,14 +21,35 @@ class MediaPlayer {
   virtual bool IsPlaying() const = 0;
   virtual void Stop() = 0;
   virtual void Close() = 0;
+  // A hint that `path` may be opened later (an armed alarm's sound): the
+  // player may get ready for it in the background, so that the play starts
+  // at once. Opens nothing and never fails.
+  virtual void PrepareFor(const QString& path) { (void)path; }
   // Called for every notification.
   std::function<void()> on_notify;
 };
 
-// Real player on SDL2_mixer (wave and MIDI); each instance plays on its own
-// channel. Where no audio device exists SDL's dummy driver keeps timing and
-// notifications the same.
+// Real player on SDL's audio device: wave files streamed from the file, MIDI
+// files played by a synthesiser of their own (fluidsynth, with a shared
+// General MIDI sound font) rendered as the device asks. Only regular files
+// are opened. Open() reads the header (and a MIDI file's events) and returns
+// at once; what is slow is prepared on a worker thread, and the play starts
+// sounding when it is ready. Where no audio device exists SDL's dummy driver
+// keeps timing and notifications the same.
+//
+// Memory: a PCM or float wave is streamed whatever its size; a MIDI file is
+// refused (MediaError) above 8 MiB, a compressed wave (ADPCM and the like)
+// above 16 MiB.
 std::unique_ptr<MediaPlayer> CreateSdlMediaPlayer();
+
+// The process's one audio device is opened by Open() or Play() and closed
+// this long (default 3000 ms) after the last play has ended or been stopped.
+bool AudioDeviceIsOpen();
+int AudioDeviceOpenCount();  // how many times it has been opened
+void SetAudioDeviceIdleCloseMs(int ms);
+// Steady-clock nanoseconds at which the latest play first made an audible
+// sample (0: none yet); for measurements.
+std::int64_t LastFirstSoundNs();
 
 // A player that records calls. Like the real one it queues its
 // notifications; tests deliver them with DeliverNotifications().

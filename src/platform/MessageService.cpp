@@ -1,8 +1,11 @@
 #include "platform/MessageService.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QMetaObject>
+#include <QTimer>
 
 namespace {
 bool g_stopped = false;
@@ -10,26 +13,25 @@ bool g_stopped = false;
 
 void StopShowingMessageBoxes() { g_stopped = true; }
 
-void QtMessageService::ShowMessage(const QString& text) {
+void QtMessageService::Show(int icon, const QString& text, const QPoint* top_left) {
   if (g_stopped) return;
-  QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text,
-                  QMessageBox::Ok);
+  QMessageBox box(static_cast<QMessageBox::Icon>(icon), title_, text, QMessageBox::Ok);
+  // A short text would make the box so narrow that the frame cuts its title.
+  box.setStyleSheet(QStringLiteral("QLabel#qt_msgbox_label { min-width: 12em; }"));
+  if (top_left) box.move(*top_left);
   box.exec();
+}
+
+void QtMessageService::ShowMessage(const QString& text) {
+  Show(QMessageBox::NoIcon, text, nullptr);
 }
 
 void QtMessageService::ShowError(const QString& text) {
-  if (g_stopped) return;
-  QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), text,
-                  QMessageBox::Ok);
-  box.exec();
+  Show(QMessageBox::Critical, text, nullptr);
 }
 
 void QtMessageService::ShowMessageAt(const QString& text, QPoint top_left) {
-  if (g_stopped) return;
-  QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text,
-                  QMessageBox::Ok);
-  box.move(top_left);
-  box.exec();
+  Show(QMessageBox::NoIcon, text, &top_left);
 }
 
 QString QtMessageService::AskOpenFileName(const OpenFileRequest& request) {
@@ -43,3 +45,33 @@ QString QtMessageService::AskOpenFileName(const OpenFileRequest& request) {
   const QStringList files = dialog.selectedFiles();
   return files.isEmpty() ? QString() : files.first();
 }
+
+void MessageService::PostError(const QString& text) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app) return;
+  QMetaObject::invokeMethod(
+      app, [this, text] { ShowError(text); }, Qt::QueuedConnection);
+}
+
+void RecordingMessageService::PostError(const QString& text) {
+  errors << text;
+  if (!hold_posted_boxes) return;
+  close_posted_ = false;
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(),
+      [this] {
+        ++posted_boxes_shown;
+        ++posted_boxes_open;
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [this, &loop] {
+          if (close_posted_) loop.quit();
+        });
+        poll.start(10);
+        loop.exec();
+        --posted_boxes_open;
+      },
+      Qt::QueuedConnection);
+}
+
+void RecordingMessageService::ClosePostedBoxes() { close_posted_ = true; }

@@ -4,6 +4,7 @@
 #include <QPoint>
 #include <QString>
 #include <QStringList>
+#include <utility>
 #include <vector>
 
 // What a file-open dialog asks: its title, one filter in the toolkit's form
@@ -35,22 +36,38 @@ class MessageService {
   // The full path of the file the user chose, or an empty string when the
   // dialog was cancelled.
   virtual QString AskOpenFileName(const OpenFileRequest& request) = 0;
+  // The same box, shown from the event loop once the running handler has
+  // returned. The error hook uses it: a box opened inside a timer's handler
+  // would hold that timer until it is closed, while a box opened from the
+  // loop runs a nested loop in which every timer goes on.
+  virtual void PostError(const QString& text);
 };
 
 // The program is closing because it was told to end: the boxes asked for
 // from now on are not shown, so that none holds the closing up.
 void StopShowingMessageBoxes();
 
+// The real boxes and dialogs. Their caption is the program's title, kept
+// apart from the toolkit's display name, which the X11 window system would
+// append to the caption of every window.
 class QtMessageService : public MessageService {
  public:
+  explicit QtMessageService(QString title = {}) : title_(std::move(title)) {}
   void ShowMessage(const QString& text) override;
   void ShowError(const QString& text) override;
   void ShowMessageAt(const QString& text, QPoint top_left) override;
   QString AskOpenFileName(const OpenFileRequest& request) override;
+
+ private:
+  void Show(int icon, const QString& text, const QPoint* top_left);
+  QString title_;
 };
 
 // Records every box and dialog; a file dialog answers with the next of the
-// scripted answers (an empty string, a cancel, when none is left).
+// scripted answers (an empty string, a cancel, when none is left). A posted
+// box is recorded at once; with hold_posted_boxes set it is also "shown" from
+// the event loop as a real one would be: a nested event loop that runs until
+// ClosePostedBoxes().
 class RecordingMessageService : public MessageService {
  public:
   void ShowMessage(const QString& text) override { messages << text; }
@@ -63,9 +80,18 @@ class RecordingMessageService : public MessageService {
     open_requests.push_back(request);
     return open_answers.isEmpty() ? QString() : open_answers.takeFirst();
   }
+  void PostError(const QString& text) override;
+  void ClosePostedBoxes();
+
   QStringList messages;
   QStringList errors;
   std::vector<QPoint> message_positions;  // of the boxes shown at a place
   QList<OpenFileRequest> open_requests;
   QStringList open_answers;
+  bool hold_posted_boxes = false;
+  int posted_boxes_open = 0;  // held open right now
+  int posted_boxes_shown = 0;
+
+ private:
+  bool close_posted_ = false;
 };

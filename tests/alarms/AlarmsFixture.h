@@ -26,6 +26,7 @@ class FakeButtonHost : public ButtonHost {
   void BuildButton() override { calls << "BuildButton"; }
   void DrawTimerMarks() override { calls << "DrawTimerMarks"; }
   void ReloadCentrePicture() override { calls << "ReloadCentrePicture"; }
+  void AlarmsChanged() override { calls << "AlarmsChanged"; }
   bool OnFront() const override { return true; }
   void SetTopMost(bool) override {}
   void ApplyTopMostRule() override {}

@@ -190,7 +190,8 @@ TEST_F(TForm3Test, OkWritesAllSixSlotsAndRefreshesTheButton) {
   EXPECT_FALSE(state.alarms[3].onset);
   EXPECT_TRUE(state.alarms[6].onset);
   EXPECT_DOUBLE_EQ(state.alarms[6].time, EncodeTime(21, 0, 0));
-  EXPECT_EQ(host.calls, (QStringList{"ReloadCentrePicture", "DrawTimerMarks"}));
+  // The dispatcher hears of the new times before the mark is drawn.
+  EXPECT_EQ(host.calls, (QStringList{"AlarmsChanged", "ReloadCentrePicture", "DrawTimerMarks"}));
 }
 
 TEST_F(TForm3Test, CancelEscapeAndTheCloseBoxStoreNothing) {

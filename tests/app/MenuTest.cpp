@@ -81,7 +81,7 @@ TEST_F(MenuTest, HelpOpensThePageAtItsContents) {
   ASSERT_NE(f.help_window, nullptr);
   HelpWindow* help = f.help_window;
   EXPECT_TRUE(help->isVisible());
-  EXPECT_EQ(help->windowTitle(), QStringLiteral("ヘルプ"));
+  EXPECT_EQ(help->windowTitle(), QStringLiteral("ポコリン ヘルプ"));
   EXPECT_EQ(help->Browser()->source().toLocalFile(), dir.File("tickwell.html"));
   EXPECT_TRUE(help->Browser()->toPlainText().contains(QStringLiteral("目次")));
   EXPECT_TRUE(ContentsInView(*help->Browser()));

@@ -29,7 +29,8 @@ TEST_F(StartupTest, NoSettingsFileGivesTheDefaultButton) {
   EXPECT_EQ(f.TrayIcon1->toolTip(), QStringLiteral("ポコリン"));
   EXPECT_FALSE(f.TrayIcon1->icon().isNull());
   EXPECT_EQ(f.TrayIcon1->contextMenu(), f.PopupMenu1);
-  EXPECT_EQ(f.Timer1->interval(), 500);
+  // Nothing armed and nothing ringing: the dispatcher does not wake.
+  EXPECT_EQ(f.Timer1->interval(), TForm1::kDispatcherIdleMs);
 }
 
 TEST_F(StartupTest, MissingDialPictureIsReportedWhateverTheDialKind) {

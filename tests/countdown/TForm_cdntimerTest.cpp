@@ -31,6 +31,7 @@ class FakeHost : public ButtonHost {
   void BuildButton() override { calls << QStringLiteral("BuildButton"); }
   void DrawTimerMarks() override { calls << QStringLiteral("DrawTimerMarks"); }
   void ReloadCentrePicture() override { calls << QStringLiteral("ReloadCentrePicture"); }
+  void AlarmsChanged() override { calls << QStringLiteral("AlarmsChanged"); }
   bool OnFront() const override { return true; }
   void SetTopMost(bool) override {}
   void ApplyTopMostRule() override {}
@@ -354,6 +355,17 @@ TEST_F(CdnTimerTest, TheTickRunsOnlyWhileARunningCountdownIsShown) {
   SetTime(12, 0, 40);
   QTest::qWait(700);
   EXPECT_EQ(Shown(), "0:00:20");
+}
+
+TEST_F(CdnTimerTest, StartAndStopTellTheDispatcherButRepeatsDoNot) {
+  Open();
+  host.calls.clear();
+  dialog->btn_1->Click();
+  dialog->btn_1Click();  // already running: nothing
+  EXPECT_EQ(host.calls, QStringList({"AlarmsChanged"}));
+  host.calls.clear();
+  dialog->btn_2->Click();
+  EXPECT_EQ(host.calls, QStringList({"AlarmsChanged"}));
 }
 
 TEST_F(CdnTimerTest, EveryCloseReloadsTheCentrePictureThenDrawsTheMarks) {

@@ -37,6 +37,7 @@ class TForm2Test : public ::testing::Test {
   TForm2& Make() {
     form = std::make_unique<TForm2>(state, clock, random);
     form->Timer1->stop();
+    form->auto_tick = false;
     return *form;
   }
 
@@ -205,6 +206,23 @@ TEST_F(TForm2Test, CountdownPreviewTargetsThreeHoursFortyFiveAheadWithoutSprites
   // The opening's analog frame runs the ball layer with no balls set up.
   ShowAndOpen();
   EXPECT_FALSE(form->LastFrame().isNull());
+}
+
+TEST_F(TForm2Test, TheTickRunsOnlyWhileTheWindowShows) {
+  form = std::make_unique<TForm2>(state, clock, random);
+  EXPECT_FALSE(form->Timer1->isActive()) << "hidden from the start: no wake-up";
+  state.alarm_shown = true;
+  form->show();
+  EXPECT_TRUE(form->Timer1->isActive());
+  EXPECT_EQ(form->Timer1->interval(), 100);
+  form->hide();
+  EXPECT_FALSE(form->Timer1->isActive());
+  state.alarm_shown = false;
+  form->show();
+  EXPECT_TRUE(form->Timer1->isActive());
+  EXPECT_EQ(form->Timer1->interval(), 200);
+  form->hide();
+  EXPECT_FALSE(form->Timer1->isActive());
 }
 
 TEST_F(TForm2Test, HidingRestoresTheTickClearsTheEffectAndAppliesTheButtonRule) {

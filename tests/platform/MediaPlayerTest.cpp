@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QThread>
 #include <QTimer>
 #include <QtEndian>
@@ -349,6 +351,245 @@ TEST_F(SdlMediaPlayerTest, AHandlerMayDestroyItsOwnPlayer) {
   DeliverQueued();
   EXPECT_EQ(notified, 1);
   EXPECT_EQ(player, nullptr);
+}
+
+// A Standard MIDI File of one track whose events are given in hex.
+QByteArray MidiWithTrack(const QByteArray& events_hex) {
+  const QByteArray track = QByteArray::fromHex(events_hex);
+  QByteArray out = QByteArray::fromHex("4d546864000000060000000101e0");
+  out.append("MTrk");
+  for (int shift : {24, 16, 8, 0}) out.append(static_cast<char>((track.size() >> shift) & 0xFF));
+  return out + track;
+}
+
+// A wave header of the given format in front of `data`; `claimed` is the
+// data size the header states.
+QByteArray WaveHeader(int tag, int channels, int rate, int bits, quint32 claimed) {
+  QByteArray out("RIFF");
+  AppendLE(out, 36 + claimed, 4);
+  out.append("WAVEfmt ");
+  AppendLE(out, 16, 4);
+  AppendLE(out, tag, 2);
+  AppendLE(out, channels, 2);
+  AppendLE(out, rate, 4);
+  AppendLE(out, rate * channels * bits / 8, 4);
+  AppendLE(out, channels * bits / 8, 2);
+  AppendLE(out, bits, 2);
+  out.append("data");
+  AppendLE(out, claimed, 4);
+  return out;
+}
+
+// Samples of a loud square wave, `frames` frames of the given width.
+QByteArray SquareSamples(int frames, int channels, int bytes_per_sample, bool is_float) {
+  QByteArray data;
+  for (int i = 0; i < frames * channels; ++i) {
+    const bool high = (i / channels / 20) % 2;
+    if (is_float && bytes_per_sample == 4) {
+      const float v = high ? 0.5f : -0.5f;
+      data.append(reinterpret_cast<const char*>(&v), 4);
+    } else if (is_float) {
+      const double v = high ? 0.5 : -0.5;
+      data.append(reinterpret_cast<const char*>(&v), 8);
+    } else if (bytes_per_sample == 1) {
+      data.append(static_cast<char>(high ? 0xC0 : 0x40));
+    } else {
+      const qint64 v =
+          high ? (1LL << (8 * bytes_per_sample - 2)) : -(1LL << (8 * bytes_per_sample - 2));
+      AppendLE(data, static_cast<quint32>(v), bytes_per_sample);
+    }
+  }
+  return data;
+}
+
+TEST_F(SdlMediaPlayerTest, WaveFormatsPlayAndEnd) {
+  struct Case {
+    const char* name;
+    int tag, channels, rate, bits;
+    bool is_float;
+  };
+  const Case cases[] = {
+      {"u8-mono-8k.wav", 1, 1, 8000, 8, false},     {"s16-stereo-48k.wav", 1, 2, 48000, 16, false},
+      {"s24-mono-44k.wav", 1, 1, 44100, 24, false}, {"s32-stereo-22k.wav", 1, 2, 22050, 32, false},
+      {"f32-mono-44k.wav", 3, 1, 44100, 32, true},  {"f64-stereo-16k.wav", 3, 2, 16000, 64, true},
+      {"mulaw-8k.wav", 7, 1, 8000, 8, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int frames = c.rate / 10;  // 100 ms
+    const QByteArray data = SquareSamples(frames, c.channels, c.bits / 8, c.is_float);
+    dir.Write(c.name, WaveHeader(c.tag, c.channels, c.rate, c.bits, data.size()) + data);
+    auto player = OpenPlayer(c.name);
+    Notifications seen;
+    seen.Attach(*player);
+    const std::int64_t before = LastFirstSoundNs();
+    player->Play();
+    ASSERT_TRUE(WaitFor([&] { return seen.count > 0; }));
+    EXPECT_GT(LastFirstSoundNs(), before) << "it made a sound";
+    EXPECT_FALSE(player->IsPlaying());
+  }
+}
+
+TEST_F(SdlMediaPlayerTest, OnlyRegularFilesWithSoundAreOpened) {
+  // A FIFO with no writer would block a plain open for ever.
+  const QString fifo = dir.File("fifo.wav");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  const QByteArray garbage_tracks =
+      QByteArray::fromHex("4d546864000000060001000201e0") + "MTrk" +
+      QByteArray::fromHex("00000008") + QByteArray::fromHex("0102030405060708") + "MTrk" +
+      QByteArray::fromHex("00000004") + QByteArray::fromHex("7f7f7f7f");
+  dir.Write("garbage-tracks.mid", garbage_tracks);
+  dir.Write("zero.wav", QByteArray());
+  for (const QString& path : {QStringLiteral("/dev/zero"), dir.Dir(), fifo,
+                              dir.File("garbage-tracks.mid"), dir.File("zero.wav")}) {
+    SCOPED_TRACE(path.toStdString());
+    auto player = CreateSdlMediaPlayer();
+    player->SetFileName(path);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    EXPECT_THROW(player->Open(), MediaError);
+    EXPECT_LT(elapsed.elapsed(), 1000);
+    EXPECT_THROW(player->Play(), MediaError);
+  }
+}
+
+TEST_F(SdlMediaPlayerTest, HugeWavesAreStreamedNotRead) {
+  // A header that claims 4 GB of samples over 100 ms of them, and a sparse
+  // 2.5 GB file: both open at once and play from the file.
+  const QByteArray data = SquareSamples(2205, 1, 2, false);
+  dir.Write("claims-4gb.wav", WaveHeader(1, 1, 22050, 16, 0xFFFFFFF0u) + data);
+  const QString sparse = dir.File("sparse.wav");
+  {
+    QFile file(sparse);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(WaveHeader(1, 2, 44100, 16, 0xA0000000u));
+    ASSERT_TRUE(file.resize(0xA0000000LL + 44));
+  }
+  auto claims = OpenPlayer("claims-4gb.wav");
+  Notifications seen;
+  seen.Attach(*claims);
+  claims->Play();
+  ASSERT_TRUE(WaitFor([&] { return seen.count > 0; }));
+
+  QElapsedTimer elapsed;
+  elapsed.start();
+  auto big = OpenPlayer("sparse.wav");
+  big->Play();
+  EXPECT_LT(elapsed.elapsed(), 1000);
+  WaitFor([] { return false; }, 300);
+  EXPECT_TRUE(big->IsPlaying()) << "hours of silence to play";
+  big->Stop();
+  EXPECT_FALSE(big->IsPlaying());
+}
+
+TEST_F(SdlMediaPlayerTest, MidiWithAnEnormousPauseKeepsPlayingWithoutRenderingAhead) {
+  // A note, then a pause of 0x0FFFFFFF ticks (about 37 hours), then a note.
+  dir.Write("long-pause.mid", MidiWithTrack("00903c64"
+                                            "60803c40"
+                                            "ffffff7f903c64"
+                                            "60803c40"
+                                            "00ff2f00"));
+  QElapsedTimer elapsed;
+  elapsed.start();
+  auto player = OpenPlayer("long-pause.mid");
+  Notifications seen;
+  seen.Attach(*player);
+  player->Play();
+  EXPECT_LT(elapsed.elapsed(), 1000);
+  WaitFor([] { return false; }, 500);
+  EXPECT_TRUE(player->IsPlaying());
+  EXPECT_EQ(seen.count, 0);
+  player->Stop();
+  DeliverQueued();
+  EXPECT_EQ(seen.count, 1);
+  EXPECT_FALSE(player->IsPlaying());
+}
+
+TEST_F(SdlMediaPlayerTest, MidiLoopsFromTheNotificationUntilStopped) {
+  auto player = OpenPlayer("note.mid");
+  bool repeat = true;
+  int plays = 1, notifications = 0;
+  player->on_notify = [&] {
+    ++notifications;
+    if (!repeat) return;
+    if (plays < 3) {
+      player->Play();
+      ++plays;
+    } else {
+      repeat = false;
+      player->Stop();
+      player->Close();
+    }
+  };
+  player->Play();
+  ASSERT_TRUE(WaitFor([&] { return notifications == 5; }, 15000));
+  DeliverQueued();
+  EXPECT_EQ(plays, 3);
+  EXPECT_EQ(notifications, 5);
+  EXPECT_FALSE(player->IsPlaying());
+}
+
+TEST_F(SdlMediaPlayerTest, APlayerDestroyedWhileItsFileIsPreparedIsSafe) {
+  for (int i = 0; i < 5; ++i) {
+    auto player = OpenPlayer("note.mid");
+    int notified = 0;
+    player->on_notify = [&] { ++notified; };
+    if (i % 2) player->Play();
+    player.reset();
+    DeliverQueued();
+    EXPECT_EQ(notified, 0);
+  }
+  // The sound font the workers share is still there for the next one.
+  auto next = OpenPlayer("note.mid");
+  Notifications seen;
+  seen.Attach(*next);
+  next->Play();
+  ASSERT_TRUE(WaitFor([&] { return seen.count > 0; }, 10000));
+  EXPECT_EQ(seen.count, 1);
+}
+
+TEST_F(SdlMediaPlayerTest, AFileDeletedAfterOpenStillPlays) {
+  auto player = OpenPlayer("tone.wav");
+  ASSERT_TRUE(QFile::remove(dir.File("tone.wav")));
+  Notifications seen;
+  seen.Attach(*player);
+  player->Play();
+  ASSERT_TRUE(WaitFor([&] { return seen.count > 0; }));
+  EXPECT_EQ(seen.count, 1);
+}
+
+TEST_F(SdlMediaPlayerTest, TheDeviceIsHeldOnlyWhileSoundPlays) {
+  SetAudioDeviceIdleCloseMs(200);
+  dir.Write("long.wav", WaveFile(1200));
+  auto shorter = OpenPlayer("tone.wav");
+  auto longer = OpenPlayer("long.wav");
+  EXPECT_TRUE(AudioDeviceIsOpen());
+  Notifications short_seen, long_seen;
+  short_seen.Attach(*shorter);
+  long_seen.Attach(*longer);
+  shorter->Play();
+  longer->Play();
+  // Two at once: the first to end leaves the device to the other.
+  ASSERT_TRUE(WaitFor([&] { return short_seen.count > 0; }));
+  WaitFor([] { return false; }, 400);
+  EXPECT_TRUE(longer->IsPlaying());
+  EXPECT_TRUE(AudioDeviceIsOpen());
+  ASSERT_TRUE(WaitFor([&] { return long_seen.count > 0; }));
+  EXPECT_TRUE(WaitFor([] { return !AudioDeviceIsOpen(); }, 2000)) << "closed after the last play";
+
+  // The next open opens it again, and a stop lets it close again.
+  const int opens = AudioDeviceOpenCount();
+  shorter->Open();
+  EXPECT_TRUE(AudioDeviceIsOpen());
+  EXPECT_EQ(AudioDeviceOpenCount(), opens + 1);
+  shorter->Play();
+  shorter->Stop();
+  EXPECT_TRUE(WaitFor([] { return !AudioDeviceIsOpen(); }, 2000));
+  // A play after the device has closed opens it again.
+  shorter->Play();
+  EXPECT_TRUE(AudioDeviceIsOpen());
+  EXPECT_TRUE(WaitFor([&] { return short_seen.count > 1; }));
+  SetAudioDeviceIdleCloseMs(3000);
 }
 
 TEST(FakeMediaPlayerTest, RecordsCallsAndQueuesNotificationsUntilDelivered) {

@@ -34,6 +34,7 @@ class FakeButtonHost : public ButtonHost {
   void BuildButton() override { ++build_calls; }
   void DrawTimerMarks() override { ++mark_calls; }
   void ReloadCentrePicture() override {}
+  void AlarmsChanged() override {}
   bool OnFront() const override { return onfront; }
   void SetTopMost(bool on) override {
     topmost = on;

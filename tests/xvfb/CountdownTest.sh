@@ -57,10 +57,13 @@ for f in "ボタンSoucer.bmp" "ボタンsozai#2.bmp" "ボタンAlarm.bmp" "文�
 done
 # The last duration started, which the dialog shows; the user types over it.
 printf '[timer0]\nhh=2\nmm=30\n' >"$work/tickwell.ini"
-clock_at 10:00:00
-# The fake time library re-reads its file at most once a second, so the
-# test moves the program's clock by writing the file. It comes ahead of the
-# sanitizer runtime of test builds; timers keep the real monotonic clock.
+# The program's clock starts shortly before midnight and runs on in real
+# time, so the countdown runs across midnight. The dispatcher sleeps until
+# the due moment on the monotonic clock, so the test lets the minute really
+# pass rather than moving the faked clock (a jump that no kernel would
+# report). The fake time library comes ahead of the sanitizer runtime of
+# test builds.
+clock_at 23:59:20
 libfaketime=$(ls /usr/lib/*/faketime/libfaketime.so.1 | head -n 1)
 (cd "$work" && exec env ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD="$libfaketime" \
   FAKETIME_TIMESTAMP_FILE="$work/faketime" FAKETIME_CACHE_DURATION=1 FAKETIME_DONT_FAKE_MONOTONIC=1 \
@@ -91,6 +94,7 @@ geometry=$(xdotool getwindowgeometry "$dialog" | awk '/Geometry/{print $2}')
 check "client area 361x209 ($geometry)" $([ "$geometry" = "361x209" ]; echo $?)
 # The Close button has the focus; Tab goes round to the hours, then the minutes.
 xdotool key --delay 120 Tab 0 Tab 1 Tab space
+started=$(date +%s)
 sleep 1.2
 shot dialog-running
 check "Start stores the typed duration" $(grep -q $'^hh=0$' "$work/tickwell.ini" && grep -q $'^mm=1$' "$work/tickwell.ini"; echo $?)
@@ -102,15 +106,13 @@ marks=$(differ "$work/plain.png" "$work/marked.png" $button)
 check "the button carries the timer mark ($marks pixels)" $([ "$marks" -gt 20 ]; echo $?)
 
 # --- Fifty seconds later nothing has happened yet.
-clock_at 10:00:50
-sleep 2
+sleep $((started + 50 - $(date +%s)))
 shot waiting
 check "not due before the minute is over" $([ "$(pixel $work/waiting.png 512 200)" = "0,0,0" ]; echo $?)
 
 # --- At the minute it fires: the clock window with the countdown face.
-clock_at 10:00:59
 fired=0
-for i in $(seq 40); do
+for i in $(seq 60); do
   sleep 0.25
   shot due
   if [ "$(pixel $work/due.png 512 200)" != "0,0,0" ]; then fired=1; break; fi

@@ -40,6 +40,7 @@ class OpeningXvfbTest : public ::testing::Test {
     clock_.Set(2024, 5, 3, 10, 8, 30);
     form_ = std::make_unique<TForm2>(state_, clock_, random_);
     form_->Timer1->stop();
+    form_->auto_tick = false;
     window_ = static_cast<Window>(form_->winId());
     XShapeSelectInput(observer_, window_, ShapeNotifyMask);
     XSync(observer_, False);

@@ -159,7 +159,7 @@ dialogs=(
   "1|タイマー設定"
   "2|カウントダウンタイマー設定"
   "3|設定"
-  "5|ヘルプ"
+  "5|ポコリン ヘルプ"
   "6|バージョン情報"
 )
 for opener in open_from_centre open_from_tray; do
@@ -203,7 +203,7 @@ status=$?
 t1=$(date +%s%N)
 check "the second start ends with status 0 ($status) in $(((t1 - t0) / 1000000)) ms" $([ "$status" -eq 0 ]; echo $?)
 check "the settings file is unchanged byte for byte" $(cmp -s "$work/before.ini" "$prog/tickwell.ini"; echo $?)
-check "the second start showed nothing" $([ "$(button_window | wc -l)" -eq 1 ] && ! titled "ヘルプ" >/dev/null; echo $?)
+check "the second start showed nothing" $([ "$(button_window | wc -l)" -eq 1 ] && ! titled "ポコリン ヘルプ" >/dev/null; echo $?)
 button=$(button_window)
 check "the first copy's button is the active window" $(waitfor 5 bash -c "[ \"\$(xdotool getactivewindow)\" = \"$button\" ]"; echo $?)
 check "the first copy runs on" $(kill -0 $pid; echo $?)

@@ -1,0 +1,52 @@
+#include "platform/WallClockWatch.h"
+
+#include <unistd.h>
+
+#include <QSocketNotifier>
+#include <cerrno>
+#include <cstdint>
+#include <ctime>
+
+#ifdef __linux__
+#include <sys/timerfd.h>
+#endif
+
+WallClockWatch::WallClockWatch(std::function<void()> on_jump, QObject* parent)
+    : QObject(parent), on_jump_(std::move(on_jump)) {
+#ifdef __linux__
+  fd_ = ::timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC);
+  if (fd_ < 0) return;
+  Arm();
+  if (fd_ < 0) return;
+  notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
+  connect(notifier_, &QSocketNotifier::activated, this, [this] { Readable(); });
+#endif
+}
+
+WallClockWatch::~WallClockWatch() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void WallClockWatch::Arm() {
+#ifdef __linux__
+  // Expires in about ten years; only a jump of the clock ends it early.
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  struct itimerspec spec {};
+  spec.it_value.tv_sec = now.tv_sec + 10LL * 365 * 86400;
+  if (::timerfd_settime(fd_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec, nullptr) != 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+#endif
+}
+
+void WallClockWatch::Readable() {
+  std::uint64_t expirations = 0;
+  const ssize_t n = ::read(fd_, &expirations, sizeof expirations);
+  const bool jumped = n < 0 && errno == ECANCELED;
+  // Re-arm in every case: a cancelled timer stays cancelled until set again.
+  Arm();
+  if (fd_ < 0 && notifier_) notifier_->setEnabled(false);
+  if ((jumped || n > 0) && on_jump_) on_jump_();
+}
