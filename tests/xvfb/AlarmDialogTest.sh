@@ -4,42 +4,16 @@
 # the options dialog unrolled for a lower and an upper panel. Run under
 # xvfb-run with a 1024x768 screen; a window manager frames the dialogs.
 #   AlarmDialogTest.sh TICKWELL_EXECUTABLE DEFAULT_FILES_DIR [SHOT_DIR]
-set -u
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 exe=$1
 defaults=$2
 shots=${3:-}
-work=$(mktemp -d)
 pid=
 wm=
 trap 'kill -TERM $pid $wm 2>/dev/null; wait $pid $wm 2>/dev/null; rm -rf "$work"' EXIT
-passed=0
-failed=0
 
-check() {  # check NAME CONDITION-EXIT-STATUS
-  if [ "$2" -eq 0 ]; then
-    passed=$((passed + 1)); echo "ok: $1"
-  else
-    failed=$((failed + 1)); echo "FAILED: $1"
-  fi
-}
-shot() {
-  import -window root "$work/$1.png"
-  if [ -n "$shots" ]; then cp "$work/$1.png" "$shots/$1.png"; fi
-}
-# How many pixels of the colour #rrggbb lie in the box WxH+X+Y of a shot.
-count() {
-  convert "$1" -crop "$2" +repage -fill black +opaque "$3" -fill white -opaque "$3" \
-    -format "%[fx:int(mean*w*h+0.5)]" info:
-}
-# Waits for a window with the title and prints its id.
-window() {
-  for _ in $(seq 100); do
-    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1)
-    if [ -n "$id" ]; then echo "$id"; return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
+# Waits for a shown window with the title and prints its id.
+window() { wait_window 100 --onlyvisible "$1"; }
 # Client origin of a window as "X Y".
 origin() {
   xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} END{print x, y}'
@@ -49,10 +23,7 @@ click() { xdotool mousemove "$1" "$2" click 1; sleep 0.3; }
 openbox >/dev/null 2>&1 &
 wm=$!
 sleep 1
-cp "$exe" "$work/tickwell"
-for f in "ボタンSoucer.bmp" "ボタンsozai#2.bmp" "ボタンAlarm.bmp" "文字盤Clock#1.bmp" "1#Alarm.wav"; do
-  cp "$defaults/$f" "$work/"
-done
+copy_program "$exe" "$defaults" "$work"
 # Slots 2 and 4 armed; 1, 3, 5 and 6 released.
 cat >"$work/tickwell.ini" <<'INI'
 [timer2]
@@ -138,5 +109,4 @@ check "the button carries the mark" $([ "$(count "$work/armed.png" 45x45+360+120
 
 kill -TERM $pid
 wait $pid
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+summary

@@ -6,10 +6,9 @@
 # seconds stops it. Run under xvfb-run with a 1024x768 screen.
 #   CountdownTest.sh TICKWELL_EXECUTABLE DEFAULT_FILES_DIR
 # With TICKWELL_SHOTS set to a folder, the screenshots are kept there.
-set -u
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 exe=$1
 defaults=$2
-work=$(mktemp -d)
 pid=""
 wm=""
 cleanup() {
@@ -20,25 +19,9 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-passed=0
-failed=0
 
-check() {  # check NAME CONDITION-EXIT-STATUS
-  if [ "$2" -eq 0 ]; then
-    passed=$((passed + 1)); echo "ok: $1"
-  else
-    failed=$((failed + 1)); echo "FAILED: $1"
-  fi
-}
-pixel() {
-  convert "$1" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:
-}
-shot() { import -window root "$work/$1.png"; }
-# Pixels of a picture's region (WxH+X+Y) of a colour, give or take 2 %.
-count() {  # count PICTURE REGION COLOUR
-  convert "$1" -crop "$2" +repage -alpha off -fuzz 2% -fill black +opaque "$3" -fill white \
-    -opaque "$3" -format "%[fx:int(mean*w*h+0.5)]" info:
-}
+# Colours are counted give or take 2 %.
+near=(-alpha off -fuzz 2%)
 # Pixels that differ between two pictures in a region.
 differ() {  # differ PICTURE1 PICTURE2 REGION
   convert "$1" -crop "$3" +repage "$work/differ1.png"
@@ -51,10 +34,7 @@ openbox >/dev/null 2>&1 &
 wm=$!
 sleep 1
 
-cp "$exe" "$work/tickwell"
-for f in "ボタンSoucer.bmp" "ボタンsozai#2.bmp" "ボタンAlarm.bmp" "文字盤Clock#1.bmp" "1#Alarm.wav"; do
-  cp "$defaults/$f" "$work/"
-done
+copy_program "$exe" "$defaults" "$work"
 # The last duration started, which the dialog shows; the user types over it.
 printf '[timer0]\nhh=2\nmm=30\n' >"$work/tickwell.ini"
 # The program's clock starts shortly before midnight and runs on in real
@@ -69,10 +49,7 @@ libfaketime=$(ls /usr/lib/*/faketime/libfaketime.so.1 | head -n 1)
   FAKETIME_TIMESTAMP_FILE="$work/faketime" FAKETIME_CACHE_DURATION=1 FAKETIME_DONT_FAKE_MONOTONIC=1 \
   ./tickwell >"$work/log" 2>&1) &
 pid=$!
-for _ in $(seq 50); do
-  xdotool search --name "ポコリン" >/dev/null 2>&1 && break
-  sleep 0.1
-done
+wait_window 50 "ポコリン" >/dev/null
 sleep 1.5
 shot plain
 button=45x45+360+120
@@ -81,12 +58,7 @@ button=45x45+360+120
 xdotool mousemove 382 142 mousedown 3 mouseup 3
 sleep 0.8
 xdotool key Down Down Return
-dialog=""
-for _ in $(seq 30); do
-  dialog=$(xdotool search --onlyvisible --name "カウントダウンタイマー設定" 2>/dev/null | head -n 1)
-  [ -n "$dialog" ] && break
-  sleep 0.1
-done
+dialog=$(wait_window 30 --onlyvisible "カウントダウンタイマー設定")
 check "the menu opens the countdown dialog" $([ -n "$dialog" ]; echo $?)
 sleep 0.8
 shot dialog-stopped
@@ -123,9 +95,9 @@ shot ringing
 # The countdown face: white ring backgrounds with the turning fuchsia and
 # navy slices; none of the analog dial's colour (236,255,203).
 face=400x400+312+184
-whites=$(count $work/ringing.png $face "rgb(255,255,255)")
-fuchsia=$(count $work/ringing.png $face "rgb(255,0,255)")
-dial=$(count $work/ringing.png $face "rgb(236,255,203)")
+whites=$(count $work/ringing.png $face "rgb(255,255,255)" "${near[@]}")
+fuchsia=$(count $work/ringing.png $face "rgb(255,0,255)" "${near[@]}")
+dial=$(count $work/ringing.png $face "rgb(236,255,203)" "${near[@]}")
 echo "white $whites, fuchsia $fuchsia, analog dial $dial"
 check "the countdown face shows" $([ "$whites" -gt 5000 ] && [ "$fuchsia" -gt 30 ] && [ "$dial" -eq 0 ]; echo $?)
 # The centre swaps every 500 ms and a screenshot takes a while: irregular
@@ -175,5 +147,4 @@ check "the program ends cleanly (status $status)" $([ $status -eq 0 ]; echo $?)
 if grep -i -E "error|sanitizer" "$work/log"; then failed=$((failed + 1)); fi
 [ "$failed" -eq 0 ] || cat "$work/log"
 
-echo "countdown: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+summary countdown

@@ -5,24 +5,11 @@
 # from its own folder, and --uninstall keeping tickwell.ini. Run under
 # xvfb-run.
 #   InstallTest.sh INSTALL_SCRIPT BUILT_EXE_DIR
-set -u
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 install=$1
 built=$2
-work=$(mktemp -d)
-# A runtime directory of this run's own for the program's lock.
-export XDG_RUNTIME_DIR=$work/run
-mkdir -m 700 "$XDG_RUNTIME_DIR"
 pid=""
 trap '[ -n "$pid" ] && kill -TERM $pid 2>/dev/null; rm -rf "$work"' EXIT
-passed=0
-failed=0
-check() {  # check NAME CONDITION-EXIT-STATUS
-  if [ "$2" -eq 0 ]; then
-    passed=$((passed + 1)); echo "ok: $1"
-  else
-    failed=$((failed + 1)); echo "FAILED: $1"
-  fi
-}
 files=(tickwell "ボタンSoucer.bmp" "ボタンsozai#2.bmp" "ボタンAlarm.bmp" "文字盤Clock#1.bmp"
        "1#Alarm.wav" tickwell.html tickwell.png)
 
@@ -75,10 +62,7 @@ check "Exec names the installed program ($exec_line)" $([ "$unquoted" = "$target
 rm -f "$target/tickwell.ini"
 (cd / && exec env -u XDG_DATA_HOME -u XDG_CONFIG_HOME HOME="$home" "$target/tickwell" >"$work/log" 2>&1) &
 pid=$!
-for _ in $(seq 100); do
-  xdotool search --name "ポコリン" >/dev/null 2>&1 && break
-  sleep 0.1
-done
+wait_window 100 "ポコリン" >/dev/null
 sleep 0.5
 kill -TERM $pid
 wait $pid
@@ -105,5 +89,4 @@ check "XDG directories honoured" \
 "$install" --bogus >/dev/null 2>&1
 check "an unknown option is refused" $([ $? -eq 2 ]; echo $?)
 
-echo "install: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+summary install

@@ -3,45 +3,19 @@
 # alarm armed in the settings file that blinks, opens the clock with balls
 # and stops on a press. Run under xvfb-run with a 1024x768 screen.
 #   ProgramTest.sh TICKWELL_EXECUTABLE DEFAULT_FILES_DIR
-set -u
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 exe=$1
 defaults=$2
-work=$(mktemp -d)
-# A runtime directory of this run's own: the program's one-copy-per-user
-# lock lives there, so test runs beside each other do not meet.
-export XDG_RUNTIME_DIR=$work/run
-mkdir -m 700 "$XDG_RUNTIME_DIR"
 trap 'kill -TERM $pid 2>/dev/null; wait $pid 2>/dev/null; rm -rf "$work"' EXIT
-passed=0
-failed=0
 
-check() {  # check NAME CONDITION-EXIT-STATUS
-  if [ "$2" -eq 0 ]; then
-    passed=$((passed + 1)); echo "ok: $1"
-  else
-    failed=$((failed + 1)); echo "FAILED: $1"
-  fi
-}
-
-# The colour of one screen pixel as "r,g,b" (0..255).
-pixel() {
-  convert "$1" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:
-}
-shot() { import -window root "$work/$1.png"; }
 # Start the program copied into a folder of its own (settings beside it).
 start() {
-  cp "$exe" "$work/tickwell"
-  for f in "ボタンSoucer.bmp" "ボタンsozai#2.bmp" "ボタンAlarm.bmp" "文字盤Clock#1.bmp" "1#Alarm.wav"; do
-    cp "$defaults/$f" "$work/"
-  done
+  copy_program "$exe" "$defaults" "$work"
   # Without the dial picture the start-up shows its message box.
   if [ "${no_dial:-}" = 1 ]; then rm -f "$work/文字盤Clock#1.bmp"; fi
   (cd "$work" && exec "$@" ./tickwell >"$work/log" 2>&1) &
   pid=$!
-  for _ in $(seq 50); do
-    xdotool search --name "ポコリン" >/dev/null 2>&1 && break
-    sleep 0.1
-  done
+  wait_window 50 "ポコリン" >/dev/null
   sleep 1
 }
 stop() {
@@ -91,11 +65,11 @@ clock=$(pixel $work/ring1.png 512 200)
 check "the clock window opened in the middle ($clock)" $([ "$clock" != "0,0,0" ]; echo $?)
 # The balls: red and blue pixels inside the dial, where neither the frames
 # nor the hands have such colours.
-count() {  # count PICTURE FX-CONDITION
+count_where() {  # count_where PICTURE FX-CONDITION
   convert "$1" -crop 300x300+362+234 +repage -fx "($2)?1:0" -format "%[fx:int(mean*w*h+0.5)]" info:
 }
-reds=$(( $(count $work/ring1.png "r>0.7&&g<0.35&&b<0.35") + $(count $work/ring2.png "r>0.7&&g<0.35&&b<0.35") ))
-blues=$(( $(count $work/ring1.png "b>0.7&&r<0.35&&g<0.5") + $(count $work/ring2.png "b>0.7&&r<0.35&&g<0.5") ))
+reds=$(( $(count_where $work/ring1.png "r>0.7&&g<0.35&&b<0.35") + $(count_where $work/ring2.png "r>0.7&&g<0.35&&b<0.35") ))
+blues=$(( $(count_where $work/ring1.png "b>0.7&&r<0.35&&g<0.5") + $(count_where $work/ring2.png "b>0.7&&r<0.35&&g<0.5") ))
 echo "red ball pixels $reds, blue ball pixels $blues"
 check "red and blue balls on the face" $([ "$reds" -gt 200 ] && [ "$blues" -gt 200 ]; echo $?)
 # A press on the centre after the first two seconds stops the alarm.
@@ -137,5 +111,4 @@ check "nothing beside the settings file" $([ -z "$(ls "$work" | grep 'tickwell.i
 if grep -i -E "error|sanitizer" "$work/log"; then failed=$((failed + 1)); fi
 [ "$failed" -eq 0 ] || cat "$work/log"
 
-echo "program: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+summary program

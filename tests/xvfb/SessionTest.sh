@@ -6,15 +6,11 @@
 # a killed first copy, two starts at once). Run under xvfb-run with a
 # 1024x768 screen.
 #   SessionTest.sh TICKWELL_EXECUTABLE BUILT_EXE_DIR [SCREENSHOT_DIR]
-set -u
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 exe=$1
 built=$2
 shots=${3:-}
-work=$(mktemp -d)
 prog=$work/prog
-# A runtime directory of this run's own: the program's lock lives there.
-export XDG_RUNTIME_DIR=$work/run
-mkdir -m 700 "$XDG_RUNTIME_DIR"
 pid=""
 helpers=()
 cleanup() {
@@ -24,20 +20,8 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-passed=0
-failed=0
-check() {  # check NAME CONDITION-EXIT-STATUS
-  if [ "$2" -eq 0 ]; then
-    passed=$((passed + 1)); echo "ok: $1"
-  else
-    failed=$((failed + 1)); echo "FAILED: $1"
-  fi
-}
-shot() {  # keeps a screenshot when a folder was given
+shot() {  # keeps a screenshot only when a folder was given, straight in it
   if [ -n "$shots" ]; then import -window root "$shots/$1.png"; fi
-}
-pixel() {
-  convert "$1" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:
 }
 waitfor() {  # waitfor SECONDS COMMAND...: until the command succeeds
   local n=$(($1 * 10))
@@ -55,11 +39,7 @@ helpers+=($!)
 waitfor 10 xprop -root _NET_SUPPORTING_WM_CHECK
 sleep 0.5  # openbox finishes its start-up
 
-mkdir -p "$prog"
-cp "$exe" "$prog/tickwell"
-for f in "ボタンSoucer.bmp" "ボタンsozai#2.bmp" "ボタンAlarm.bmp" "文字盤Clock#1.bmp" "1#Alarm.wav" tickwell.html; do
-  cp "$built/$f" "$prog/"
-done
+copy_program "$exe" "$built" "$prog" tickwell.html
 
 # The button: the program's visible 47 x 47 window (default size 45 + 2).
 button_window() {
@@ -305,5 +285,4 @@ pid=""
 
 if grep -i -E "sanitizer|runtime error" "$work/log" "$work/log2" 2>/dev/null; then failed=$((failed + 1)); fi
 [ "$failed" -eq 0 ] || cat "$work/log"
-echo "session: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+summary session

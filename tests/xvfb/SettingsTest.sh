@@ -6,34 +6,11 @@
 # shows them. Then the About box. Run under xvfb-run with a 1024x768 screen
 # and no window manager (windows stand exactly where they are placed).
 #   SettingsTest.sh TICKWELL_EXECUTABLE DEFAULT_FILES_DIR
-set -u
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 exe=$1
 defaults=$2
-work=$(mktemp -d)
 trap 'kill -TERM $pid 2>/dev/null; wait $pid 2>/dev/null; rm -rf "$work"' EXIT
-passed=0
-failed=0
 
-check() {  # check NAME CONDITION-EXIT-STATUS
-  if [ "$2" -eq 0 ]; then
-    passed=$((passed + 1)); echo "ok: $1"
-  else
-    failed=$((failed + 1)); echo "FAILED: $1"
-  fi
-}
-pixel() {
-  convert "$1" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:
-}
-shot() { import -window root "$work/$1.png"; }
-# Waits until a window whose name matches appears; prints its id.
-wait_window() {
-  for _ in $(seq 50); do
-    w=$(xdotool search --name "$1" 2>/dev/null | head -n 1)
-    if [ -n "$w" ]; then echo "$w"; return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
 # The program's windows of the given size, as "x,y" of their top-left.
 window_at_size() {
   for w in $(xdotool search --pid "$pid" 2>/dev/null); do
@@ -44,20 +21,17 @@ window_at_size() {
   done | head -n 1
 }
 
-cp "$exe" "$work/tickwell"
-for f in "ボタンSoucer.bmp" "ボタンsozai#2.bmp" "ボタンAlarm.bmp" "文字盤Clock#1.bmp" "1#Alarm.wav"; do
-  cp "$defaults/$f" "$work/"
-done
+copy_program "$exe" "$defaults" "$work"
 (cd "$work" && exec ./tickwell >"$work/log" 2>&1) &
 pid=$!
-wait_window "ポコリン" >/dev/null
+wait_window 50 "ポコリン" >/dev/null
 sleep 1
 
 # The menu opens at the button's corner + 50; "設定..." is its third entry.
 xdotool mousemove 382 142 click 3
 sleep 0.7
 xdotool key Down Down Down Return
-dialog=$(wait_window "設定")
+dialog=$(wait_window 50 "設定")
 check "the settings dialog opens" $([ -n "$dialog" ]; echo $?)
 sleep 1
 check "the clock window shows as the preview (400 x 400)" \
@@ -74,7 +48,7 @@ check "the preview is drawn at its new size" \
 
 # 時針 (hour hand) opens the colour chooser; its list picks 赤 (red).
 xdotool mousemove 60 214 click 1
-chooser=$(wait_window "色設定")
+chooser=$(wait_window 50 "色設定")
 check "the colour chooser opens" $([ -n "$chooser" ]; echo $?)
 sleep 0.7
 xdotool mousemove 115 169 click 1
@@ -110,7 +84,7 @@ sleep 0.5
 xdotool mousemove 382 142 click 3
 sleep 0.7
 xdotool key Down Down Down Down Down Down Return
-about=$(wait_window "バージョン情報")
+about=$(wait_window 50 "バージョン情報")
 check "the About box opens" $([ -n "$about" ]; echo $?)
 sleep 0.5
 info=$(xwininfo -id "$about")
@@ -126,5 +100,4 @@ kill -TERM $pid
 wait $pid
 if grep -i -E "error|sanitizer" "$work/log"; then failed=$((failed + 1)); fi
 [ "$failed" -eq 0 ] || cat "$work/log"
-echo "settings: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+summary settings
