@@ -15,7 +15,8 @@ start() {
   if [ "${no_dial:-}" = 1 ]; then rm -f "$work/文字盤Clock#1.bmp"; fi
   (cd "$work" && exec "$@" ./tickwell >"$work/log" 2>&1) &
   pid=$!
-  wait_window 50 "ポコリン" >/dev/null
+  # A start under load (sanitizers, a busy machine) can take a while.
+  wait_window 300 --onlyvisible "ポコリン" >/dev/null
   sleep 1
 }
 stop() {
