@@ -39,3 +39,16 @@ qint64 EndedProcessId() {
   ::waitpid(pid, nullptr, 0);
   return pid;
 }
+
+QList<QByteArray> LinesWithEnds(const QByteArray& bytes) {
+  QList<QByteArray> lines;
+  qsizetype start = 0;
+  for (qsizetype i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] != '\r' && bytes[i] != '\n') continue;
+    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+    lines.append(bytes.sliced(start, i + 1 - start));
+    start = i + 1;
+  }
+  if (start < bytes.size()) lines.append(bytes.sliced(start));
+  return lines;
+}

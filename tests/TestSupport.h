@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -27,3 +29,7 @@ QByteArray Cp932(const char* utf8);
 
 // The id of a process that has ended, for files named after a process.
 qint64 EndedProcessId();
+
+// The lines of a file, each with its own line end (CR, LF or CRLF); the last
+// line may have none.
+QList<QByteArray> LinesWithEnds(const QByteArray& bytes);

@@ -66,7 +66,6 @@ class TForm1 : public QWidget, public ButtonHost {
   // The button.
   void BuildButton() override;
   void DrawTimerMarks() override;
-  static TimerMarkLayout TimerMark(int Wp, int Hp) { return ::TimerMark(Wp, Hp); }
   // Loads the centre picture again from button_path when that file exists,
   // which clears the "T" mark; callers draw the mark again after it.
   void ReloadCentrePicture() override;

@@ -8,17 +8,14 @@
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
-#include <chrono>
-#include <thread>
-#include <stdexcept>
 
 #include "core/SharedState.h"
 #include "face/ClockFace.h"
 #include "face/CountdownFace.h"
 #include "platform/Application.h"
 #include "platform/Canvas.h"
-#include "platform/PictureFile.h"
 #include "platform/Pacing.h"
+#include "platform/PictureFile.h"
 #include "platform/Random.h"
 #include "platform/WindowServices.h"
 

@@ -2,6 +2,7 @@
 #include <QMenu>
 
 #include "AppFixture.h"
+#include "core/TimerMark.h"
 #include "platform/Canvas.h"
 
 namespace {
@@ -55,7 +56,7 @@ TEST_F(ButtonTest, PressedLayoutShrinksTheCentreByTwoPixels) {
 }
 
 TEST_F(ButtonTest, TimerMarkLayoutAndColours) {
-  const TimerMarkLayout l = TForm1::TimerMark(50, 40);
+  const TimerMarkLayout l = TimerMark(50, 40);
   EXPECT_EQ(l.Fh, 26);
   EXPECT_EQ(l.x, 16);
   EXPECT_EQ(l.y, 7);

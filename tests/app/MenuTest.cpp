@@ -121,8 +121,9 @@ TEST(HelpPage, CoversEveryFeature) {
         "settings", "onfront", "tray", "ini", "once", "exit"}) {
     SCOPED_TRACE(anchor);
     EXPECT_TRUE(html.contains(QStringLiteral("<a name=\"%1\">").arg(anchor)));
-    if (QLatin1String(anchor) != QLatin1String("contents"))
+    if (QLatin1String(anchor) != QLatin1String("contents")) {
       EXPECT_TRUE(html.contains(QStringLiteral("<a href=\"#%1\">").arg(anchor)));
+    }
   }
   for (const char* words :
        {"タイマー...", "カウントダウンタイマー...", "設定...", "常に最前面に表示", "ヘルプ...",

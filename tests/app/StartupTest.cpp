@@ -163,7 +163,9 @@ TEST_F(StartupTest, BadSettingsFilesStartWithDefaults) {
     WriteIni(text);
     Start();
     TForm1& f = *form1;
-    if (text == huge_line) EXPECT_EQ(f.pos(), QPoint(360, 99)) << "no number: the default";
+    if (text == huge_line) {
+      EXPECT_EQ(f.pos(), QPoint(360, 99)) << "no number: the default";
+    }
     EXPECT_GE(f.width(), 3);
     EXPECT_LE(f.width(), 1002);
     EXPECT_GE(f.State().tokei_size, 10);
@@ -171,7 +173,9 @@ TEST_F(StartupTest, BadSettingsFilesStartWithDefaults) {
     EXPECT_EQ(f.State().alarms[1].time, 0.0);
     f.close();
     // Lines it did not understand survive the exit write.
-    if (text.contains("\nleft\n")) EXPECT_TRUE(ReadIni().contains("\nleft\n"));
+    if (text.contains("\nleft\n")) {
+      EXPECT_TRUE(ReadIni().contains("\nleft\n"));
+    }
   }
 }
 

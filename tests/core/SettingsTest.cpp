@@ -521,20 +521,6 @@ TEST(SettingsTest, AWriterThatCannotWriteThrowsAndLeavesTheOldFile) {
 // ---------------------------------------------------------------------------
 // Files from elsewhere: other encodings, odd bytes, every line end
 
-// The lines of a file with their own line ends.
-QList<QByteArray> LinesWithEnds(const QByteArray& bytes) {
-  QList<QByteArray> lines;
-  qsizetype start = 0;
-  for (qsizetype i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] != '\r' && bytes[i] != '\n') continue;
-    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-    lines.append(bytes.sliced(start, i + 1 - start));
-    start = i + 1;
-  }
-  if (start < bytes.size()) lines.append(bytes.sliced(start));
-  return lines;
-}
-
 QByteArray WithoutEnd(QByteArray line) {
   while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
   return line;

@@ -451,20 +451,6 @@ TEST(IniFileTest, CommitThrowsForAReadOnlyOrUnreadableFileAndKeepsIt) {
 // ---------------------------------------------------------------------------
 // Files that are not UTF-8, and every byte the program does not own
 
-// The lines of a file with their own line ends, the way the file splits them.
-QList<QByteArray> LinesWithEnds(const QByteArray& bytes) {
-  QList<QByteArray> lines;
-  qsizetype start = 0;
-  for (qsizetype i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] != '\r' && bytes[i] != '\n') continue;
-    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-    lines.append(bytes.sliced(start, i + 1 - start));
-    start = i + 1;
-  }
-  if (start < bytes.size()) lines.append(bytes.sliced(start));
-  return lines;
-}
-
 // Bytes of no line end, from a seeded generator.
 QByteArray RandomBytes(qsizetype size, unsigned seed, bool line_ends) {
   std::mt19937 gen(seed);
