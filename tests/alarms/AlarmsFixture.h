@@ -13,6 +13,7 @@
 #include "platform/Clock.h"
 #include "platform/Desktop.h"
 #include "platform/MediaPlayer.h"
+#include "support/FakeMediaPlayer.h"
 #include "platform/MessageService.h"
 #include "platform/Random.h"
 

@@ -15,6 +15,7 @@
 #include "platform/Clock.h"
 #include "platform/Desktop.h"
 #include "platform/MediaPlayer.h"
+#include "support/FakeMediaPlayer.h"
 #include "platform/MessageService.h"
 #include "platform/Random.h"
 #include "platform/WindowServices.h"
