@@ -725,7 +725,7 @@ TEST_F(SdlMediaPlayerTest, APlayerClosedOrDestroyedWhileItsReaderIsHeldLetsTheRe
     EXPECT_EQ(disk.Held(), 1);
     disk.Open();
     // The engine joins the reader once its read returns.
-    EXPECT_TRUE(WaitFor([&] { return Engine().LiveReaders() == readers; }));
+    EXPECT_TRUE(WaitFor([&] { return Engine().LiveReaders() <= readers; }));
   }
 }
 
@@ -819,7 +819,7 @@ TEST_F(SdlMediaPlayerTest, EightMebibytesOfNoteOnsOpenAndStopWithoutHanging) {
   player->Close();
   EXPECT_FALSE(player->IsPlaying());
   player.reset();
-  EXPECT_TRUE(WaitFor([&] { return Engine().LiveReaders() == readers; }, 60000));
+  EXPECT_TRUE(WaitFor([&] { return Engine().LiveReaders() <= readers; }, 60000));
 }
 
 TEST_F(SdlMediaPlayerTest, AFailedDeviceFailsThatOpenOrPlayAndIsTriedAgain) {

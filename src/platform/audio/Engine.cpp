@@ -59,6 +59,8 @@ void EngineImpl::Retire(TrackImpl* track) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     retired_.push_back(track);
+    // Its reader may have ended already (a file it could not open).
+    reader_finished_ = true;
   }
   work_cv_.notify_all();
   NoteIdle();
@@ -183,6 +185,8 @@ void EngineImpl::Control() {
   lock.unlock();
   CloseDevice();
   FreeDoneTracks(true);
+  // SDL frees its per-thread error text only for threads it started itself.
+  SDL_TLSCleanup();
 }
 
 // Frees released tracks whose readers have ended (with `wait`, every

@@ -1,5 +1,7 @@
 #include "platform/audio/Track.h"
 
+#include <SDL2/SDL.h>
+
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -117,6 +119,8 @@ void TrackImpl::Run() {
     SetOpened(audio::Outcome::Failed, e.what());
   }
   source.reset();
+  // SDL frees its per-thread error text only for threads it started itself.
+  SDL_TLSCleanup();
   reader_done_.store(true);
   engine_.ReaderFinished();
 }
