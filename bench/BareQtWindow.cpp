@@ -1,11 +1,21 @@
 // The yardstick for the whole-program measurements: a bare Qt window with
-// one 500 ms timer that does nothing.
+// one 500 ms timer that does nothing. Built a second time with
+// BARE_WITH_LOCAL_SERVER, it also listens on a local socket as the
+// program's single-instance check does, to show what QtNetwork costs.
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
+#ifdef BARE_WITH_LOCAL_SERVER
+#include <QDir>
+#include <QLocalServer>
+#endif
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+#ifdef BARE_WITH_LOCAL_SERVER
+  QLocalServer server;
+  server.listen(QDir::tempPath() + QStringLiteral("/bare_qt_window.%1").arg(QCoreApplication::applicationPid()));
+#endif
   QWidget window;
   window.resize(100, 100);
   window.show();

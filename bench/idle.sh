@@ -11,7 +11,7 @@ trap 'rm -rf "$work"' EXIT
 # The program's one-copy-per-user lock goes in a runtime directory of its own.
 export XDG_RUNTIME_DIR=$work/run
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-cp "$exe_dir/tickwell" "$exe_dir"/*.bmp "$exe_dir"/*.wav "$work/"
+cp "$exe_dir/tickwell" "$exe_dir/tickwell_audio.so" "$exe_dir"/*.bmp "$exe_dir"/*.wav "$work/"
 
 cat >"$work/run.sh" <<'RUN'
 cd "$1"
