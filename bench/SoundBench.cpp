@@ -110,6 +110,8 @@ std::int64_t NowNs() {
       .count();
 }
 
+double MsSince(std::int64_t t0) { return (NowNs() - t0) / 1e6; }
+
 void Spin(int ms) {
   QElapsedTimer t;
   t.start();
@@ -160,8 +162,6 @@ void Print(const char* what, const std::vector<double>& v) {
   std::printf("  %-34s first %7.2f ms, median %7.2f ms, max %7.2f ms\n", what, v.front(),
               s[s.size() / 2], s.back());
 }
-
-double MsSince(std::int64_t t0) { return (NowNs() - t0) / 1e6; }
 
 // Every read of the file at or past `from` takes 3 s.
 void SlowDisk(off_t from) {
@@ -240,6 +240,11 @@ int main(int argc, char** argv) {
       "each\n",
       static_cast<long long>(QFile(midi).size()), static_cast<long long>(QFile(wave).size()),
       repeats);
+  // The sound engine module, loaded at the first sound (or ahead of it for
+  // an armed alarm).
+  const std::int64_t load_start = NowNs();
+  SoundModule::Process().Engine();
+  std::printf("loading the sound engine module (SDL, fluidsynth): %.2f ms\n", MsSince(load_start));
   // The MIDI first: its first round includes loading the sound font.
   const Figures m = Measure(midi, repeats);
   std::printf("MIDI (first round loads the sound font):\n");

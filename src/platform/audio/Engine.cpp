@@ -195,10 +195,9 @@ void EngineImpl::FreeDoneTracks(bool wait) {
   std::vector<TrackImpl*> done;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    auto keep = std::stable_partition(retired_.begin(), retired_.end(),
-                                      [wait](TrackImpl* t) { return !wait && !t->ReaderDone(); });
-    done.assign(keep, retired_.end());
-    retired_.erase(keep, retired_.end());
+    std::vector<TrackImpl*> still;
+    for (TrackImpl* track : retired_) (wait || track->ReaderDone() ? done : still).push_back(track);
+    retired_.swap(still);
   }
   if (done.empty()) return;
   // The callback may still hold a track it read from its slot before the
