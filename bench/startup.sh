@@ -62,4 +62,6 @@ awk -v t="$t" -v b="$b" -v n="$n" -v x="$x" -v tk="$tk" -v bk="$bk" -v nk="$nk" 
 }'
 echo "  mappings of SDL, fluidsynth or the sound engine in the idle program: $(sort -u sound.txt | tr '\n' ' ')"
 RUN
-xvfb-run -a -s "-screen 0 1280x1024x24" bash "$work/run.sh" "$work" "$rounds" "$idle"
+# A desktop session has a session bus (the tray icon talks to it); without
+# one, D-Bus would try to start one at every start.
+xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- bash "$work/run.sh" "$work" "$rounds" "$idle"
