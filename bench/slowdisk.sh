@@ -29,8 +29,9 @@ work=$1
 cd "$work"
 libfaketime=$(ls /usr/lib/*/faketime/libfaketime.so.1 | head -n 1)
 for delay in 3000000 0; do
-  # Slot 1 rings the long wave at 07:30 without opening the clock itself.
-  printf '[pos]\ntop=120\nleft=360\n[timer]\nonset=1\nhh=7\nmm=30\nsound=1\nwavepath=%s\nshowclock=0\nlimit=0\n' \
+  # Slot 1 rings the long wave at 07:30 once, without opening the clock
+  # itself; the press that stops it disarms it.
+  printf '[pos]\ntop=120\nleft=360\n[timer]\nonset=1\nhh=7\nmm=30\none=1\nsound=1\nwavepath=%s\nshowclock=0\nlimit=0\n' \
     "$work/long.wav" >tickwell.ini
   strace -f -qq -o /dev/null -P "$work/long.wav" -e trace=pread64 -e inject=pread64:delay_enter=$delay \
     env SDL_AUDIODRIVER=dummy LD_PRELOAD="$libfaketime" FAKETIME="@2026-12-15 07:29:57" \
@@ -48,6 +49,10 @@ for delay in 3000000 0; do
   pid=$(pgrep -P "$tracer" || true)
   if [ -n "$pid" ]; then kill -TERM "$pid"; fi
   wait "$tracer" || true
+  if ! awk '/^\[timer\]/{s=1;next} /^\[/{s=0} s&&/^onset=0/{f=1} END{exit !f}' tickwell.ini; then
+    echo "  the alarm did not ring and stop: figure void"
+    exit 1
+  fi
 done
 RUN
 xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/run.sh" "$work"
