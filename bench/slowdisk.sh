@@ -8,11 +8,9 @@
 #   bench/slowdisk.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export XDG_RUNTIME_DIR=$work/run
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-cp "$build/tickwell" "$build/tickwell_audio.so" "$build"/*.bmp "$build"/*.wav "$build/yardstick/start_watch" "$work/"
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+scratch_program "$build"
+cp "$build/yardstick/start_watch" "$work/"
 
 # A minute of silence, 16-bit stereo at 44.1 kHz.
 le32() { printf "\\x$(printf %02x $(($1 & 255)))\\x$(printf %02x $((($1 >> 8) & 255)))\\x$(printf %02x $((($1 >> 16) & 255)))\\x$(printf %02x $((($1 >> 24) & 255)))"; }

@@ -15,11 +15,8 @@ set -euo pipefail
 build=$(cd "$1" && pwd)
 rounds=${2:-5}
 idle=${3:-5}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export XDG_RUNTIME_DIR=$work/run
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-cp "$build/tickwell" "$build/tickwell_audio.so" "$build"/*.bmp "$build"/*.wav "$work/"
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+scratch_program "$build"
 cp "$build/yardstick/bare_qt_window" "$build/yardstick/bare_qt_window_net" \
   "$build/yardstick/bare_qt_window_net_text" \
   "$build/yardstick/start_watch" "$work/"
