@@ -116,18 +116,23 @@ audio::Engine& SoundModule::Engine() {
 }
 
 void SoundModule::LoadAhead(bool midi) {
+  if (midi) want_midi_ = true;
   if (audio::Engine* engine = Loaded()) {
-    if (midi) engine->PrepareMidi();
+    if (want_midi_.exchange(false)) engine->PrepareMidi();
     return;
   }
+  // A load under way takes the MIDI wish with it.
+  if (loader_.joinable() && !loader_done_) return;
   WaitForLoad();
-  loader_ = std::thread([this, midi] {
+  loader_done_ = false;
+  loader_ = std::thread([this] {
     try {
       audio::Engine& engine = Engine();
-      if (midi) engine.PrepareMidi();
+      if (want_midi_.exchange(false)) engine.PrepareMidi();
     } catch (const MediaError&) {
       // Said again by the Open() that needs it.
     }
+    loader_done_ = true;
   });
 }
 

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -42,6 +43,8 @@ class SoundModule {
   std::mutex mutex_;
   audio::Engine* engine_ = nullptr;
   std::thread loader_;  // used from the UI thread only
+  std::atomic<bool> loader_done_{false};
+  std::atomic<bool> want_midi_{false};
 };
 
 // Where the program's module is; for tests and benchmarks, whose
