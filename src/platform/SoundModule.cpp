@@ -80,15 +80,12 @@ SoundModule& SoundModule::Process() {
   return *module;
 }
 
-audio::Engine* SoundModule::Loaded() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return audio_ended ? nullptr : engine_;
-}
+audio::Engine* SoundModule::Loaded() { return audio_ended ? nullptr : engine_.load(); }
 
 audio::Engine& SoundModule::Engine() {
   std::lock_guard<std::mutex> lock(mutex_);
   if (audio_ended) throw MediaError("sound has ended with the program");
-  if (engine_) return *engine_;
+  if (audio::Engine* engine = engine_.load()) return *engine;
   QString errors;
   for (const QString& path : candidates_) {
     void* handle = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
@@ -110,7 +107,7 @@ audio::Engine& SoundModule::Engine() {
     engine->SetIdleCloseMs(idle_close_ms);
     RememberEngine(engine);
     engine_ = engine;
-    return *engine_;
+    return *engine;
   }
   throw MediaError("cannot load the sound engine: " + errors.toStdString());
 }

@@ -31,7 +31,7 @@ class SoundModule {
   // load already under way). Throws MediaError when it cannot be loaded or
   // the engine has ended.
   audio::Engine& Engine();
-  // The engine when loaded, else null; never loads.
+  // The engine when loaded, else null; never loads nor waits for a load.
   audio::Engine* Loaded();
   // Starts loading in the background (and the MIDI sound font with it).
   void LoadAhead(bool midi);
@@ -40,8 +40,8 @@ class SoundModule {
 
  private:
   const QStringList candidates_;
-  std::mutex mutex_;
-  audio::Engine* engine_ = nullptr;
+  std::mutex mutex_;  // held while loading
+  std::atomic<audio::Engine*> engine_{nullptr};
   std::thread loader_;  // used from the UI thread only
   std::atomic<bool> loader_done_{false};
   std::atomic<bool> want_midi_{false};
