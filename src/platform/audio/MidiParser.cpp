@@ -40,12 +40,13 @@ ParsedMidi ParseMidi(const unsigned char* data, std::size_t size, int rate) {
     if (ticks_per_quarter == 0) throw SoundFormatError("bad MIDI timing");
   }
 
+  // An event before timing; 24 bytes, as a file of 8 MiB may hold nearly
+  // three million of them.
   struct Raw {
     std::uint64_t tick;
-    std::uint32_t order;
+    std::uint32_t value;  // a tempo change's tempo, or where a sysex body starts
+    std::uint32_t len;    // a sysex body's length
     std::uint8_t status, d1, d2;
-    std::uint32_t tempo;  // for tempo events
-    std::uint32_t sysex_at, sysex_len;
   };
   std::vector<Raw> raw;
   raw.reserve(size / 3);  // an event takes 3 bytes or more
@@ -53,7 +54,6 @@ ParsedMidi ParseMidi(const unsigned char* data, std::size_t size, int rate) {
   std::uint64_t last_tick = 0;
   const unsigned char* p = data + 8 + header_len;
   int found = 0;
-  std::uint32_t order = 0;
   constexpr std::uint8_t kTempo = 0xFF;  // marks a tempo change in `raw`
   while (found < tracks && end - p >= 8) {
     const std::uint32_t len = (p[4] << 24) | (p[5] << 16) | (p[6] << 8) | p[7];
@@ -85,8 +85,8 @@ ParsedMidi ParseMidi(const unsigned char* data, std::size_t size, int rate) {
         const std::uint32_t n = ReadVlq(q, track_end);
         if (n > static_cast<std::uint32_t>(track_end - q)) break;
         if (type == 0x51 && n == 3 && ticks_per_quarter) {
-          raw.push_back({tick, order++, kTempo, 0, 0,
-                         static_cast<std::uint32_t>((q[0] << 16) | (q[1] << 8) | q[2]), 0, 0});
+          raw.push_back(
+              {tick, static_cast<std::uint32_t>((q[0] << 16) | (q[1] << 8) | q[2]), 0, kTempo, 0, 0});
         }
         q += n;
         if (type == 0x2F) break;
@@ -99,7 +99,7 @@ ParsedMidi ParseMidi(const unsigned char* data, std::size_t size, int rate) {
           // fluidsynth takes the message without its F0 and F7.
           const std::uint32_t body = q[n - 1] == 0xF7 ? n - 1 : n;
           raw.push_back(
-              {tick, order++, 0xF0, 0, 0, 0, static_cast<std::uint32_t>(out.sysex.size()), body});
+              {tick, static_cast<std::uint32_t>(out.sysex.size()), body, 0xF0, 0, 0});
           out.sysex.insert(out.sysex.end(), q, q + body);
         }
         q += n;
@@ -113,7 +113,7 @@ ParsedMidi ParseMidi(const unsigned char* data, std::size_t size, int rate) {
       const std::uint8_t d1 = q[0] & 0x7F;
       const std::uint8_t d2 = needs == 2 ? (q[1] & 0x7F) : 0;
       q += needs;
-      raw.push_back({tick, order++, status, d1, d2, 0, 0, 0});
+      raw.push_back({tick, 0, 0, status, d1, d2});
     }
     last_tick = std::max(last_tick, tick);
   }
@@ -141,11 +141,14 @@ ParsedMidi ParseMidi(const unsigned char* data, std::size_t size, int rate) {
     if (r.status == kTempo) {
       seconds = std::min(kMaxSeconds, seconds + (r.tick - at_tick) * seconds_per_tick);
       at_tick = r.tick;
-      seconds_per_tick = r.tempo / 1e6 / ticks_per_quarter;
+      seconds_per_tick = r.value / 1e6 / ticks_per_quarter;
       continue;
     }
     if ((r.status & 0xF0) == 0x90 && r.d2 > 0) any_note = true;
-    out.events.push_back({frame, r.status, r.d1, r.d2, r.sysex_at, r.sysex_len});
+    if (r.status == 0xF0)
+      out.events.push_back({frame, r.status, 0, 0, r.value, r.len});
+    else
+      out.events.push_back({frame, r.status, r.d1, r.d2});
   }
   if (!any_note) throw SoundFormatError("no note in the MIDI file");
   out.end_frame = frame_at(last_tick);
