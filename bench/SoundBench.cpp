@@ -121,12 +121,44 @@ void Spin(int ms) {
   }
 }
 
-long RssKiB() {
+// A line of /proc/self/status in KiB ("VmRSS", "VmHWM").
+long StatusKiB(const char* key) {
   QFile f("/proc/self/status");
   f.open(QIODevice::ReadOnly);
+  const QByteArray prefix = QByteArray(key) + ':';
   for (const QByteArray& line : f.readAll().split('\n'))
-    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
+    if (line.startsWith(prefix))
+      return line.mid(prefix.size()).trimmed().split(' ').value(0).toLong();
   return 0;
+}
+long RssKiB() { return StatusKiB("VmRSS"); }
+
+// The largest MIDI file taken, 8 MiB of note-ons without time between
+// them: the peak memory its parse and play take.
+void MeasureLargestMidi(const QString& path) {
+  QByteArray events = QByteArray::fromHex("00903c64");
+  const QByteArray more = QByteArray::fromHex("003c64");
+  events.append(more.repeated(((8 << 20) - 30) / more.size()));
+  QByteArray file = QByteArray::fromHex("4d546864000000060000000101e0") + "MTrk";
+  Be32(file, static_cast<quint32>(events.size()));
+  file.append(events);
+  {
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(file);
+  }
+  const long before = StatusKiB("VmHWM");
+  auto player = CreateSdlMediaPlayer();
+  player->SetFileName(path);
+  const std::int64_t t0 = NowNs();
+  player->Open();
+  const double open_ms = MsSince(t0);
+  player->Play();
+  Spin(2000);
+  player->Stop();
+  player->Close();
+  std::printf("8 MiB MIDI of note-ons: UI thread Open %.2f ms; peak resident memory %+ld KiB\n",
+              open_ms, StatusKiB("VmHWM") - before);
 }
 
 struct Figures {
@@ -270,6 +302,7 @@ int main(int argc, char** argv) {
               before, during);
   player.reset();
   MeasureIdleClose(wave);
+  MeasureLargestMidi(dir.filePath("notes.mid"));
   MeasureSlowDisk(wave);
   return 0;
 }

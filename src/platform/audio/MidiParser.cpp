@@ -40,21 +40,16 @@ ParsedMidi ParseMidi(const unsigned char* data, std::size_t size, int rate) {
     if (ticks_per_quarter == 0) throw SoundFormatError("bad MIDI timing");
   }
 
-  // An event before timing; 24 bytes, as a file of 8 MiB may hold nearly
-  // three million of them.
-  struct Raw {
-    std::uint64_t tick;
-    std::uint32_t value;  // a tempo change's tempo, or where a sysex body starts
-    std::uint32_t len;    // a sysex body's length
-    std::uint8_t status, d1, d2;
-  };
-  std::vector<Raw> raw;
-  raw.reserve(size / 3);  // an event takes 3 bytes or more
+  // Events are gathered in place, timed in ticks (in `frame`) with tempo
+  // changes among them (tempo in `sysex_at`), then timed in frames where
+  // they lie: a file of 8 MiB may hold nearly three million of them.
   ParsedMidi out;
+  std::vector<MidiEvent>& raw = out.events;
+  raw.reserve(size / 3);  // an event mostly takes 3 bytes or more
   std::uint64_t last_tick = 0;
   const unsigned char* p = data + 8 + header_len;
   int found = 0;
-  constexpr std::uint8_t kTempo = 0xFF;  // marks a tempo change in `raw`
+  constexpr std::uint8_t kTempo = 0xFF;  // marks a tempo change while gathering
   while (found < tracks && end - p >= 8) {
     const std::uint32_t len = (p[4] << 24) | (p[5] << 16) | (p[6] << 8) | p[7];
     const bool is_track = std::memcmp(p, "MTrk", 4) == 0;
@@ -85,8 +80,8 @@ ParsedMidi ParseMidi(const unsigned char* data, std::size_t size, int rate) {
         const std::uint32_t n = ReadVlq(q, track_end);
         if (n > static_cast<std::uint32_t>(track_end - q)) break;
         if (type == 0x51 && n == 3 && ticks_per_quarter) {
-          raw.push_back(
-              {tick, static_cast<std::uint32_t>((q[0] << 16) | (q[1] << 8) | q[2]), 0, kTempo, 0, 0});
+          raw.push_back({static_cast<std::int64_t>(tick), kTempo, 0, 0,
+                         static_cast<std::uint32_t>((q[0] << 16) | (q[1] << 8) | q[2])});
         }
         q += n;
         if (type == 0x2F) break;
@@ -98,8 +93,8 @@ ParsedMidi ParseMidi(const unsigned char* data, std::size_t size, int rate) {
         if (status == 0xF0 && n > 0) {
           // fluidsynth takes the message without its F0 and F7.
           const std::uint32_t body = q[n - 1] == 0xF7 ? n - 1 : n;
-          raw.push_back(
-              {tick, static_cast<std::uint32_t>(out.sysex.size()), body, 0xF0, 0, 0});
+          raw.push_back({static_cast<std::int64_t>(tick), 0xF0, 0, 0,
+                         static_cast<std::uint32_t>(out.sysex.size()), body});
           out.sysex.insert(out.sysex.end(), q, q + body);
         }
         q += n;
@@ -113,17 +108,16 @@ ParsedMidi ParseMidi(const unsigned char* data, std::size_t size, int rate) {
       const std::uint8_t d1 = q[0] & 0x7F;
       const std::uint8_t d2 = needs == 2 ? (q[1] & 0x7F) : 0;
       q += needs;
-      raw.push_back({tick, 0, 0, status, d1, d2});
+      raw.push_back({static_cast<std::int64_t>(tick), status, d1, d2});
     }
     last_tick = std::max(last_tick, tick);
   }
   if (found == 0) throw SoundFormatError("no MIDI track");
 
-  const auto by_tick = [](const Raw& a, const Raw& b) { return a.tick < b.tick; };
+  const auto by_tick = [](const MidiEvent& a, const MidiEvent& b) { return a.frame < b.frame; };
   // One track is in order already; several are merged.
   if (!std::is_sorted(raw.begin(), raw.end(), by_tick))
     std::stable_sort(raw.begin(), raw.end(), by_tick);
-  out.events.reserve(raw.size());
   // Times are summed in seconds; a delta of any size only makes a large
   // number, kept below what a frame counter can hold.
   constexpr double kMaxSeconds = 1e12;
@@ -136,20 +130,21 @@ ParsedMidi ParseMidi(const unsigned char* data, std::size_t size, int rate) {
     return static_cast<std::int64_t>(s * rate);
   };
   bool any_note = false;
-  for (const Raw& r : raw) {
-    const std::int64_t frame = frame_at(r.tick);
-    if (r.status == kTempo) {
-      seconds = std::min(kMaxSeconds, seconds + (r.tick - at_tick) * seconds_per_tick);
-      at_tick = r.tick;
-      seconds_per_tick = r.value / 1e6 / ticks_per_quarter;
+  std::size_t kept = 0;
+  for (const MidiEvent& e : raw) {
+    const auto tick = static_cast<std::uint64_t>(e.frame);
+    if (e.status == kTempo) {
+      seconds = std::min(kMaxSeconds, seconds + (tick - at_tick) * seconds_per_tick);
+      at_tick = tick;
+      seconds_per_tick = e.sysex_at / 1e6 / ticks_per_quarter;
       continue;
     }
-    if ((r.status & 0xF0) == 0x90 && r.d2 > 0) any_note = true;
-    if (r.status == 0xF0)
-      out.events.push_back({frame, r.status, 0, 0, r.value, r.len});
-    else
-      out.events.push_back({frame, r.status, r.d1, r.d2});
+    if ((e.status & 0xF0) == 0x90 && e.d2 > 0) any_note = true;
+    MidiEvent& timed = raw[kept++];  // never ahead of `e`
+    timed = e;
+    timed.frame = frame_at(tick);
   }
+  raw.resize(kept);
   if (!any_note) throw SoundFormatError("no note in the MIDI file");
   out.end_frame = frame_at(last_tick);
   return out;
