@@ -3,7 +3,10 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
+#include <optional>
 
 // A scratch folder that stands in for the executable's directory; removed
 // at the end of the test, so no test touches a real user's files.
@@ -33,3 +36,15 @@ qint64 EndedProcessId();
 // The lines of a file, each with its own line end (CR, LF or CRLF); the last
 // line may have none.
 QList<QByteArray> LinesWithEnds(const QByteArray& bytes);
+
+// Runs fn in a child process that file permissions bind: as this user, or,
+// when the tests run as root (who may write anywhere), as the user "nobody"
+// after the files and folders at paths (and what they hold) are handed to
+// it. The child's exit code is fn's result; nothing when the child could not
+// take the unprivileged user.
+std::optional<int> RunUnprivileged(const QStringList& paths, const std::function<int()>& fn);
+
+// Runs fn in a forked child process (for limits that must not bind the test
+// itself); its exit code, 128 + the signal when it was killed, -1 when it
+// could not be started.
+int RunInChild(const std::function<int()>& fn);
