@@ -258,9 +258,10 @@ bool ReplaceFile(const QString& path, const QByteArray& bytes) {
   struct stat st {};
   const bool existed = ::stat(final_name.constData(), &st) == 0;
 
-  // The new file keeps the permissions of the one it replaces.
+  // The new file keeps the permissions of the one it replaces; one that
+  // cannot be given them is not put in its place.
   auto fill = [&](int fd) {
-    if (existed) ::fchmod(fd, st.st_mode & 07777);
+    if (existed && ::fchmod(fd, st.st_mode & 07777) != 0) return false;
     return WriteAll(fd, bytes) && ::fsync(fd) == 0;
   };
 
