@@ -1,10 +1,12 @@
 #include "TestSupport.h"
 
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <QDirIterator>
+#include <cstdio>
+#include <string>
 
 #include <QDir>
 #include <QFile>
@@ -60,43 +62,40 @@ namespace {
 
 constexpr uid_t kNobody = 65534;
 constexpr gid_t kNogroup = 65534;
-// The child's code when it could not leave root.
+// The child's status when it could not leave root or start.
 constexpr int kCannotDrop = 125;
 
-void HandOver(const QString& path) {
-  const QByteArray name = QFile::encodeName(path);
-  if (::lchown(name.constData(), kNobody, kNogroup) != 0) return;
-  QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                  QDirIterator::Subdirectories);
-  while (it.hasNext())
-    if (::lchown(QFile::encodeName(it.next()).constData(), kNobody, kNogroup) != 0) return;
-}
-
-// Runs fn in a forked child, which first leaves root when drop is set.
-std::optional<int> Fork(const std::function<int()>& fn, bool drop) {
-  const pid_t pid = ::fork();
-  if (pid < 0) return std::nullopt;
-  if (pid == 0) {
-    if (drop && (::setgroups(0, nullptr) != 0 || ::setresgid(kNogroup, kNogroup, kNogroup) != 0 ||
-                 ::setresuid(kNobody, kNobody, kNobody) != 0))
-      ::_exit(kCannotDrop);
-    // _exit: the child must not run the parent's exit handlers.
-    ::_exit(fn());
-  }
-  int status = 0;
-  if (::waitpid(pid, &status, 0) != pid) return std::nullopt;
-  if (!WIFEXITED(status)) return 128 + WTERMSIG(status);
-  if (drop && WEXITSTATUS(status) == kCannotDrop) return std::nullopt;
-  return WEXITSTATUS(status);
+void SkipWithoutOrdinaryUser() {
+  GTEST_SKIP() << "running as root, and the user nobody could not be taken to meet a refusal "
+                  "as an ordinary user meets it";
 }
 
 }  // namespace
 
-std::optional<int> RunUnprivileged(const QStringList& paths, const std::function<int()>& fn) {
-  const bool root = ::geteuid() == 0;
-  if (root)
-    for (const QString& p : paths) HandOver(p);
-  return Fork(fn, root);
+bool OrdinaryUserRunsThis() {
+  if (::geteuid() != 0) return true;
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::string filter =
+      std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+  std::fflush(stdout);
+  std::fflush(stderr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    // Only async-signal-safe calls until the new program runs.
+    char* const argv[] = {const_cast<char*>("unprivileged"), const_cast<char*>(filter.c_str()),
+                          nullptr};
+    if (::setgroups(0, nullptr) == 0 && ::setresgid(kNogroup, kNogroup, kNogroup) == 0 &&
+        ::setresuid(kNobody, kNobody, kNobody) == 0)
+      ::execv("/proc/self/exe", argv);
+    ::_exit(kCannotDrop);
+  }
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid ||
+      (WIFEXITED(status) && WEXITSTATUS(status) == kCannotDrop)) {
+    SkipWithoutOrdinaryUser();
+    return false;
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "the run as the user nobody failed (its output is above)";
+  return false;
 }
-
-int RunInChild(const std::function<int()>& fn) { return Fork(fn, false).value_or(-1); }

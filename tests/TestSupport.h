@@ -37,14 +37,11 @@ qint64 EndedProcessId();
 // line may have none.
 QList<QByteArray> LinesWithEnds(const QByteArray& bytes);
 
-// Runs fn in a child process that file permissions bind: as this user, or,
-// when the tests run as root (who may write anywhere), as the user "nobody"
-// after the files and folders at paths (and what they hold) are handed to
-// it. The child's exit code is fn's result; nothing when the child could not
-// take the unprivileged user.
-std::optional<int> RunUnprivileged(const QStringList& paths, const std::function<int()>& fn);
-
-// Runs fn in a forked child process (for limits that must not bind the test
-// itself); its exit code, 128 + the signal when it was killed, -1 when it
-// could not be started.
-int RunInChild(const std::function<int()>& fn);
+// For tests of what file permissions refuse: whether the running test's body
+// is to run in this process. Yes when the tests run as an ordinary user (or
+// this is already the run below). Under root, who may write anywhere, no:
+// the test is run again in a new process of this executable as the user
+// "nobody" (its own scratch folders then belong to that user), its verdict
+// is recorded here, and the test is skipped, with the reason, where that user
+// cannot be taken. Use: if (!OrdinaryUserRunsThis()) return;
+bool OrdinaryUserRunsThis();

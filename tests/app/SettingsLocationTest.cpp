@@ -3,7 +3,6 @@
 #include <QFileInfo>
 #include <QPushButton>
 #include <QTimer>
-#include <cstdio>
 
 #include "AppFixture.h"
 #include "alarms/TForm3.h"
@@ -34,88 +33,84 @@ class SettingsLocationTest : public AppFixture {
     form1->Timer1->stop();
     return *form1;
   }
-  // Runs the steps as a user the folder's permissions bind; a step that fails
-  // says so on the error stream and gives its number.
-  void RunAsUser(const std::function<int()>& steps) {
-    const auto result = RunUnprivileged({dir.Dir()}, [&] {
-      qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.File("config")));
-      qputenv("HOME", QFile::encodeName(dir.File("home")));
-      if (!QFile::setPermissions(dir.File("bin"), QFile::ReadOwner | QFile::ExeOwner)) return 99;
-      return steps();
-    });
-    QFile::setPermissions(dir.File("bin"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    if (!result) GTEST_SKIP() << "running as root, and no unprivileged user (nobody) can be taken";
-    EXPECT_EQ(*result, 0) << "the step that failed";
+  // Makes bin/ read-only and points the configuration into the scratch
+  // folder, as for a user of the installed program.
+  void Install() {
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.File("config")));
+    qputenv("HOME", QFile::encodeName(dir.File("home")));
+    ASSERT_TRUE(QFile::setPermissions(dir.File("bin"), QFile::ReadOwner | QFile::ExeOwner));
   }
+  void TearDown() override {
+    QFile::setPermissions(dir.File("bin"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qunsetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", home_);
+    AppFixture::TearDown();
+  }
+  const QByteArray home_ = qgetenv("HOME");
 };
 
-#define STEP(n, condition)                                  \
-  do {                                                      \
-    if (!(condition)) {                                     \
-      std::fprintf(stderr, "step %d: %s\n", n, #condition); \
-      return n;                                             \
-    }                                                       \
-  } while (0)
-
+// The read-only folder is met as an ordinary user meets it, also when the
+// tests run as root.
 TEST_F(SettingsLocationTest, SettingsGoToTheConfigurationAndAlarmsArmedInTheDialogSurviveARestart) {
-  RunAsUser([this] {
-    TForm1& f = StartInstalled();
-    const QString ini = dir.File("config/tickwell/tickwell.ini");
-    STEP(1, f.IniPath() == ini);
-    STEP(2, f.State().facepath == dir.File("bin/") + QString::fromUtf8(datafile::kDial));
-    STEP(3, messages.messages.isEmpty());
+  if (!OrdinaryUserRunsThis()) return;
+  Install();
+  TForm1& f = StartInstalled();
+  const QString ini = dir.File("config/tickwell/tickwell.ini");
+  EXPECT_EQ(f.IniPath(), ini);
+  EXPECT_EQ(f.State().facepath, dir.File("bin/") + QString::fromUtf8(datafile::kDial));
+  EXPECT_TRUE(messages.messages.isEmpty()) << messages.messages.join('\n').toStdString();
 
-    QTimer::singleShot(0, [] {
-      auto* d = qobject_cast<TForm3*>(QApplication::activeModalWidget());
-      if (!d) return;
-      d->btn_set[2]->Click();
-      d->hspin[2]->SetValue(6);
-      d->mspin[2]->SetValue(15);
-      d->btnok->click();
-    });
-    f.mnutimerClick();
-    STEP(4, messages.errors.isEmpty());
-    STEP(5, f.State().alarms[2].onset);
-    STEP(6, QFileInfo(ini).isFile());
-    STEP(7, !QFileInfo::exists(dir.File("bin/tickwell.ini")));
-
-    f.on_closed = nullptr;
-    f.close();
-    form1.reset();
-    TForm1& again = StartInstalled();
-    STEP(8, again.State().alarms[2].onset);
-    STEP(9, again.State().alarms[2].time == EncodeTime(6, 15, 0));
-    STEP(10, dir.Read("config/tickwell/tickwell.ini").contains("[timer2]\nonset=1\nhh=6\nmm=15\n"));
-    return 0;
+  QTimer::singleShot(0, [] {
+    auto* d = qobject_cast<TForm3*>(QApplication::activeModalWidget());
+    if (!d) {
+      ADD_FAILURE() << "no alarm dialog";
+      return;
+    }
+    d->btn_set[2]->Click();
+    d->hspin[2]->SetValue(6);
+    d->mspin[2]->SetValue(15);
+    d->btnok->click();
   });
+  f.mnutimerClick();
+  EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join('\n').toStdString();
+  EXPECT_TRUE(f.State().alarms[2].onset);
+  EXPECT_TRUE(QFileInfo(ini).isFile());
+  EXPECT_FALSE(QFileInfo::exists(dir.File("bin/tickwell.ini")));
+
+  f.on_closed = nullptr;
+  f.close();
+  form1.reset();
+  TForm1& again = StartInstalled();
+  EXPECT_TRUE(again.State().alarms[2].onset);
+  EXPECT_EQ(again.State().alarms[2].time, EncodeTime(6, 15, 0));
+  EXPECT_TRUE(dir.Read("config/tickwell/tickwell.ini").contains("[timer2]\nonset=1\nhh=6\nmm=15\n"));
 }
 
 // Every write that fails reaches the application's error hook with the
 // error that names the file: the always-on-top item and the shut-down save,
 // before any dialog was ever opened.
 TEST_F(SettingsLocationTest, AWriteIntoAConfigurationThatIsAFileReachesTheErrorHook) {
+  if (!OrdinaryUserRunsThis()) return;
   dir.Write("config", "not a folder");
-  RunAsUser([this] {
-    TForm1& f = StartInstalled();
-    QStringList seen;
-    SetExceptionHook([&seen](std::exception_ptr e) {
-      try {
-        std::rethrow_exception(e);
-      } catch (const IniWriteError& w) {
-        seen << QString::fromUtf8(w.what());
-      } catch (...) {
-        seen << "other";
-      }
-    });
-    const QString expected = dir.File("config/tickwell/tickwell.ini") + " に書き込めません";
-    f.mnuonfront->trigger();
-    STEP(1, seen == QStringList{expected});
-    f.on_closed = nullptr;
-    f.close();
-    STEP(2, seen == (QStringList{expected, expected}));
-    STEP(3, dir.Read("config") == "not a folder");
-    return 0;
+  Install();
+  TForm1& f = StartInstalled();
+  QStringList seen;
+  SetExceptionHook([&seen](std::exception_ptr e) {
+    try {
+      std::rethrow_exception(e);
+    } catch (const IniWriteError& w) {
+      seen << QString::fromUtf8(w.what());
+    } catch (...) {
+      seen << "other";
+    }
   });
+  const QString expected = dir.File("config/tickwell/tickwell.ini") + " に書き込めません";
+  f.mnuonfront->trigger();
+  EXPECT_EQ(seen, QStringList{expected});
+  f.on_closed = nullptr;
+  f.close();
+  EXPECT_EQ(seen, (QStringList{expected, expected}));
+  EXPECT_EQ(dir.Read("config"), "not a folder");
 }
 
 }  // namespace

@@ -102,16 +102,13 @@ TEST(LocationsTest, TheSettingsFileIsBesideAWritableExecutableElseUnderTheUsersC
 // The same with a folder whose write permission is off, as an ordinary user
 // meets it (also when the tests run as root).
 TEST(LocationsTest, AReadOnlyExecutableFolderSendsTheSettingsToTheConfiguration) {
+  if (!OrdinaryUserRunsThis()) return;
   ScratchDir dir;
   QDir().mkpath(dir.File("bin"));
-  const auto result = RunUnprivileged({dir.Dir()}, [&] {
-    if (!QFile::setPermissions(dir.File("bin"), QFile::ReadOwner | QFile::ExeOwner)) return 3;
-    const auto choice =
-        ChooseSettingsFile(dir.File("bin/"), Env({{"XDG_CONFIG_HOME", "/cfg"}}));
-    return choice.path == "/cfg/tickwell/tickwell.ini" ? 0 : 1;
-  });
-  if (!result) GTEST_SKIP() << "running as root, and no unprivileged user (nobody) can be taken";
-  EXPECT_EQ(*result, 0);
+  ASSERT_TRUE(QFile::setPermissions(dir.File("bin"), QFile::ReadOwner | QFile::ExeOwner));
+  EXPECT_EQ(ChooseSettingsFile(dir.File("bin/"), Env({{"XDG_CONFIG_HOME", "/cfg"}})).path,
+            "/cfg/tickwell/tickwell.ini");
+  QFile::setPermissions(dir.File("bin"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 TEST(LocationsTest, TheFirstWriteMakesAPrivateSettingsFolder) {
@@ -137,6 +134,7 @@ TEST(LocationsTest, TheFirstWriteMakesAPrivateSettingsFolder) {
 // A configuration home that is a file, or that cannot be written: the writer
 // throws the error that names the file, and what was there stays.
 TEST(LocationsTest, ABadConfigurationHomeGivesTheWriteErrorAndKeepsWhatIsThere) {
+  if (!OrdinaryUserRunsThis()) return;
   ScratchDir dir;
   dir.Write("cfg-file", "mine");
   const QString under_file = dir.File("cfg-file/tickwell/tickwell.ini");
@@ -149,18 +147,9 @@ TEST(LocationsTest, ABadConfigurationHomeGivesTheWriteErrorAndKeepsWhatIsThere) 
   EXPECT_EQ(dir.Read("cfg-file"), "mine");
 
   QDir().mkpath(dir.File("cfg"));
-  const auto refused = RunUnprivileged({dir.Dir()}, [&] {
-    if (!QFile::setPermissions(dir.File("cfg"), QFile::ReadOwner | QFile::ExeOwner)) return 3;
-    try {
-      WriteOnFront(dir.File("cfg/tickwell/tickwell.ini"), false);
-      return 1;
-    } catch (const IniWriteError&) {
-      return 0;
-    }
-  });
+  ASSERT_TRUE(QFile::setPermissions(dir.File("cfg"), QFile::ReadOwner | QFile::ExeOwner));
+  EXPECT_THROW(WriteOnFront(dir.File("cfg/tickwell/tickwell.ini"), false), IniWriteError);
   QFile::setPermissions(dir.File("cfg"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-  if (!refused) GTEST_SKIP() << "running as root, and no unprivileged user (nobody) can be taken";
-  EXPECT_EQ(*refused, 0);
   EXPECT_FALSE(QFileInfo::exists(dir.File("cfg/tickwell")));
 }
 
