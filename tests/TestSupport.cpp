@@ -5,12 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <string>
-
 #include <QDir>
 #include <QFile>
 #include <QStringEncoder>
+#include <cstdio>
+#include <string>
 
 ScratchDir::ScratchDir() {}
 

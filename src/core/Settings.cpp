@@ -139,7 +139,7 @@ void ReadKey(const IniFile& ini, const Key& k, const Target<SharedState, ButtonP
   const QString section = SectionOf(k, t.slot);
   const QString key = U(k.key);
   const Target<const SharedState, const ButtonPlacement> defaults{&DefaultState(),
-                                                                   &kDefaultPlacement, t.slot};
+                                                                  &kDefaultPlacement, t.slot};
   std::visit(
       [&](auto m) {
         auto& field = At(t, m);

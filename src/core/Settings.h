@@ -18,8 +18,8 @@ struct ButtonPlacement {
 
 // The start-up read: every key in the start-up order, defaults for what is
 // missing or unusable. exe_dir ends with a separator; default paths are the
-// data files found from it (DataFilePath). First removes the temporary file a process killed while it
-// saved may have left beside the settings file.
+// data files found from it (DataFilePath). First removes the temporary file a process killed while
+// it saved may have left beside the settings file.
 void LoadSettings(const QString& ini_path, const QString& exe_dir, SharedState& state,
                   ButtonPlacement& placement);
 

@@ -434,12 +434,12 @@ void IniFile::Parse(const QByteArray& bytes) {
     start = i + 1;
   }
   if (start < n) add_line(Line{bytes.sliced(start), {}});
-  encoding_ = bytes.startsWith(kBom) || utf8_lines >= cp932_lines ? IniEncoding::Utf8
-                                                                   : IniEncoding::Cp932;
+  encoding_ =
+      bytes.startsWith(kBom) || utf8_lines >= cp932_lines ? IniEncoding::Utf8 : IniEncoding::Cp932;
 }
 
 std::optional<std::pair<QByteArray, IniEncoding>> IniFile::RawValue(const QString& section,
-                                                                     const QString& key) const {
+                                                                    const QString& key) const {
   const auto s = section_index_.constFind(Fold(section));
   if (s == section_index_.cend()) return std::nullopt;
   const auto k = key_index_.constFind({*s, Fold(key)});

@@ -103,7 +103,7 @@ class IniFile {
   void Parse(const QByteArray& bytes);
   // A key's value as stored, and the encoding of its line.
   std::optional<std::pair<QByteArray, IniEncoding>> RawValue(const QString& section,
-                                                              const QString& key) const;
+                                                             const QString& key) const;
   // A line the program writes: head (the bytes of a key's name in head_encoding,
   // kept as they are when the line's encoding is theirs or they are ASCII)
   // followed by text. Nothing when the encoding cannot hold the text.

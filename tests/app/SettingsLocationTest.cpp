@@ -83,7 +83,8 @@ TEST_F(SettingsLocationTest, SettingsGoToTheConfigurationAndAlarmsArmedInTheDial
   TForm1& again = StartInstalled();
   EXPECT_TRUE(again.State().alarms[2].onset);
   EXPECT_EQ(again.State().alarms[2].time, EncodeTime(6, 15, 0));
-  EXPECT_TRUE(dir.Read("config/tickwell/tickwell.ini").contains("[timer2]\nonset=1\nhh=6\nmm=15\n"));
+  EXPECT_TRUE(
+      dir.Read("config/tickwell/tickwell.ini").contains("[timer2]\nonset=1\nhh=6\nmm=15\n"));
 }
 
 // Every write that fails reaches the application's error hook with the

@@ -380,8 +380,9 @@ int CommitRefusal(IniFile& ini) {
     ini.Commit();
     return 1;
   } catch (const IniWriteError& e) {
-    const bool named = e.path() == ini.Path() &&
-                       QString::fromUtf8(e.what()) == ini.Path() + QString::fromUtf8(" に書き込めません");
+    const bool named =
+        e.path() == ini.Path() &&
+        QString::fromUtf8(e.what()) == ini.Path() + QString::fromUtf8(" に書き込めません");
     return named ? 0 : 2;
   }
 }
@@ -567,7 +568,8 @@ TEST(IniEncodingTest, EachLineReadsInItsOwnEncodingAndWritesFollowTheOtherLines)
   };
   const QByteArray taro_utf8 = "/home/\xE5\xA4\xAA\xE9\x83\x8E.bmp";
   const QByteArray taro_cp932 = "/home/" + Cp932("太郎") + ".bmp";
-  const QByteArray dial_utf8 = "/home/\xE6\x96\x87\xE5\xAD\x97\xE7\x9B\xA4\xE3\x81\xAE\xE7\xB5\xB5.bmp";
+  const QByteArray dial_utf8 =
+      "/home/\xE6\x96\x87\xE5\xAD\x97\xE7\x9B\xA4\xE3\x81\xAE\xE7\xB5\xB5.bmp";
   const char* dial = "/home/文字盤の絵.bmp";
   const Case cases[] = {
       {"UTF-8 with one stray byte in a comment",
@@ -642,8 +644,8 @@ TEST(IniEncodingTest, ACodePageLineThatWouldReadAsUtf8IsWrittenInUtf8) {
   ini.WriteString("s", "a", QString::fromUtf8("凜ア"));
   ini.WriteString("s", "b", QString::fromUtf8("凜"));
   ini.Commit();
-  EXPECT_EQ(dir.Read(kName), "; " + Cp932("設定") + "\n[s]\na=\xE5\x87\x9C\xE3\x82\xA2\nb=" +
-                                 Cp932("凜") + "\n");
+  EXPECT_EQ(dir.Read(kName),
+            "; " + Cp932("設定") + "\n[s]\na=\xE5\x87\x9C\xE3\x82\xA2\nb=" + Cp932("凜") + "\n");
   const IniFile again(dir.File(kName));
   EXPECT_EQ(again.ReadString("s", "a", ""), QString::fromUtf8("凜ア"));
   EXPECT_EQ(again.ReadString("s", "b", ""), QString::fromUtf8("凜"));
