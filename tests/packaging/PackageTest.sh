@@ -3,27 +3,17 @@
 # --from): its control fields, its file list, the desktop entry and the
 # AppStream metadata it carries, and lintian's verdict.
 #   PackageTest.sh PACKAGE_SCRIPT BUILD_DIR
-set -u
+# The check counter and the scratch folder come from the Xvfb tests' preamble.
+source "$(dirname "${BASH_SOURCE[0]}")/../xvfb/common.sh"
 package=$1
 build=$2
-work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-
-passed=0
-failed=0
-check() {  # check NAME CONDITION-EXIT-STATUS
-  if [ "$2" -eq 0 ]; then
-    passed=$((passed + 1)); echo "ok: $1"
-  else
-    failed=$((failed + 1)); echo "FAILED: $1"
-  fi
-}
 
 "$package" --from "$build" --out "$work" >"$work/out" 2>"$work/err"
 check "scripts/package ends well" $?
 deb=$(tail -n 1 "$work/out")
 check "the last line names the package ($deb)" $([ -f "$deb" ] && [ "$(dirname "$deb")" = "$work" ]; echo $?)
-[ -f "$deb" ] || { cat "$work/err"; echo "$passed passed, $failed failed"; exit 1; }
+[ -f "$deb" ] || { cat "$work/err"; summary package; exit 1; }
 
 field() { dpkg-deb -f "$deb" "$1"; }
 check "Package: tickwell" $([ "$(field Package)" = tickwell ]; echo $?)
@@ -82,5 +72,4 @@ status=$?
 cat "$work/lintian"
 check "lintian reports no error" $status
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+summary package
