@@ -493,10 +493,12 @@ TEST_F(SdlMediaPlayerTest, HugeWavesAreStreamedNotRead) {
   claims->Play();
   ASSERT_TRUE(WaitFor([&] { return seen.count > 0; }));
 
-  std::atomic<qint64> bytes_read{0};
-  Engine().SetReadHook([&](int fd, void* buf, std::size_t n, off_t offset) {
+  // Shared with the hook, which a released reader may still call after the
+  // test.
+  auto bytes_read = std::make_shared<std::atomic<qint64>>(0);
+  Engine().SetReadHook([bytes_read](int fd, void* buf, std::size_t n, off_t offset) {
     const ssize_t got = ::pread(fd, buf, n, offset);
-    if (got > 0) bytes_read += got;
+    if (got > 0) *bytes_read += got;
     return got;
   });
   auto big = OpenPlayer("sparse.wav");
@@ -504,8 +506,8 @@ TEST_F(SdlMediaPlayerTest, HugeWavesAreStreamedNotRead) {
   WaitFor([] { return false; }, 300);
   EXPECT_TRUE(big->IsPlaying()) << "hours of silence to play";
   // The reader keeps a fraction of a second ahead of the device.
-  EXPECT_GT(bytes_read.load(), 0);
-  EXPECT_LT(bytes_read.load(), 4 << 20);
+  EXPECT_GT(bytes_read->load(), 0);
+  EXPECT_LT(bytes_read->load(), 4 << 20);
   big->Stop();
   EXPECT_FALSE(big->IsPlaying());
 }
@@ -621,26 +623,29 @@ TEST_F(SdlMediaPlayerTest, TheDeviceIsHeldOnlyWhileSoundPlays) {
 // A disk that holds every read at or past `from` until the test opens it,
 // as a sleeping USB disk or a stalled network share does. A watchdog opens
 // it after 30 s, so a call that waits for the reader fails the test instead
-// of hanging it.
+// of hanging it. Readers may still read through it after the test (a
+// released track's reader ends in the background): its state lives as long
+// as they hold the hook.
 class StalledDisk {
  public:
-  explicit StalledDisk(off_t from) : from_(from) {
-    watchdog_ = std::thread([this] {
-      std::unique_lock<std::mutex> lock(mutex_);
-      if (!cv_.wait_for(lock, std::chrono::seconds(30), [this] { return open_; })) {
-        open_ = true;
-        watchdog_fired_ = true;
-        cv_.notify_all();
+  explicit StalledDisk(off_t from) : state_(std::make_shared<State>()) {
+    watchdog_ = std::thread([state = state_] {
+      std::unique_lock<std::mutex> lock(state->mutex);
+      if (!state->cv.wait_for(lock, std::chrono::seconds(30), [&] { return state->open; })) {
+        state->open = true;
+        state->watchdog_fired = true;
+        state->cv.notify_all();
       }
     });
-    Engine().SetReadHook([this](int fd, void* buf, std::size_t n, off_t offset) -> ssize_t {
-      if (offset >= from_) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        ++held_;
-        cv_.notify_all();
-        cv_.wait(lock, [this] { return open_; });
-        --held_;
-        if (eio_) {
+    Engine().SetReadHook([state = state_, from](int fd, void* buf, std::size_t n,
+                                                off_t offset) -> ssize_t {
+      if (offset >= from) {
+        std::unique_lock<std::mutex> lock(state->mutex);
+        ++state->held;
+        state->cv.notify_all();
+        state->cv.wait(lock, [&] { return state->open; });
+        --state->held;
+        if (state->eio) {
           errno = EIO;
           return -1;
         }
@@ -649,32 +654,39 @@ class StalledDisk {
     });
   }
   ~StalledDisk() {
-    Open();
+    Open(eio());
     watchdog_.join();
     Engine().SetReadHook(nullptr);
   }
   // Lets the reads through (failing with EIO when `eio`).
   void Open(bool eio = false) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    eio_ = eio;
-    open_ = true;
-    cv_.notify_all();
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->eio = eio;
+    state_->open = true;
+    state_->cv.notify_all();
   }
   int Held() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return held_;
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    return state_->held;
   }
   bool WatchdogFired() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return watchdog_fired_;
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    return state_->watchdog_fired;
   }
 
  private:
-  const off_t from_;
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  bool open_ = false, eio_ = false, watchdog_fired_ = false;
-  int held_ = 0;
+  struct State {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool open = false, eio = false, watchdog_fired = false;
+    int held = 0;
+  };
+  bool eio() {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    return state_->eio;
+  }
+
+  std::shared_ptr<State> state_;
   std::thread watchdog_;
 };
 

@@ -45,7 +45,9 @@ class Track {
 // Called on the audio thread (or the engine's control thread) when a play
 // ends by itself (failed: the file or the device gave up during the play).
 using EndSink = void (*)(std::uint64_t owner, std::uint64_t play, bool failed);
-// What the readers call in place of pread(2); tests put a slow disk here.
+// What the readers call in place of pread(2); tests put a slow disk here. A
+// track keeps the hook it was opened with until its reader has ended, which
+// may be after the track was released.
 using ReadHook = std::function<ssize_t(int fd, void* buf, std::size_t n, off_t offset)>;
 
 class Engine {
