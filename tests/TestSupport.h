@@ -33,3 +33,8 @@ qint64 EndedProcessId();
 // The lines of a file, each with its own line end (CR, LF or CRLF); the last
 // line may have none.
 QList<QByteArray> LinesWithEnds(const QByteArray& bytes);
+
+// Whether the pixel (x, y) belongs to the ellipse inscribed in the box
+// (x1, y1, x2, y2) whose right and bottom edges are exclusive: its centre
+// lies inside the ellipse or on it.
+bool InEllipse(int x, int y, double x1, double y1, double x2, double y2);

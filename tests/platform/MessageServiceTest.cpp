@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QTimer>
 
 #include "TestSupport.h"
@@ -38,6 +40,44 @@ TEST(QtMessageServiceTest, FileDialogStartsWhereAskedAndTakesANewNameWithTheDefa
 
   OnFileDialog([](QFileDialog* d) { d->reject(); });
   EXPECT_EQ(service.AskOpenFileName(request), QString());
+}
+
+// The visible message box among the top-level windows, if any.
+QMessageBox* OpenBox() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) return box;
+  return nullptr;
+}
+
+TEST(QtMessageServiceTest, APostedErrorBoxOpensFromTheLoopAfterTheHandlerHasReturned) {
+  QtMessageService service(QStringLiteral("ポコリン"));
+  // The handler that posts the box ends first: no box is open yet.
+  service.PostError(QStringLiteral("再生エラー"));
+  EXPECT_EQ(OpenBox(), nullptr);
+
+  // Looked for while the box's own loop runs, and closed with its OK.
+  int seen = 0;
+  QString title, text;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QTimer look;
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    QMessageBox* box = OpenBox();
+    if (!box) return;
+    ++seen;
+    title = box->windowTitle();
+    text = box->text();
+    icon = box->icon();
+    box->button(QMessageBox::Ok)->click();
+  });
+  look.start(10);
+  // The loop delivers the posted box; it returns once the box is closed.
+  QCoreApplication::processEvents();
+  look.stop();
+  EXPECT_EQ(seen, 1);
+  EXPECT_EQ(title, "ポコリン");
+  EXPECT_EQ(text, "再生エラー");
+  EXPECT_EQ(icon, QMessageBox::Critical);
+  EXPECT_EQ(OpenBox(), nullptr);
 }
 
 }  // namespace
