@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QTimer>
+#include <vector>
 
 #include "TestSupport.h"
 #include "platform/MessageService.h"
@@ -51,29 +52,31 @@ QMessageBox* OpenBox() {
 
 TEST(QtMessageServiceTest, APostedErrorBoxOpensFromTheLoopAfterTheHandlerHasReturned) {
   QtMessageService service(QStringLiteral("ポコリン"));
-  // The handler that posts the box ends first: no box is open yet.
-  service.PostError(QStringLiteral("再生エラー"));
-  EXPECT_EQ(OpenBox(), nullptr);
-
-  // Looked for while the box's own loop runs, and closed with its OK.
-  int seen = 0;
+  // Looked for while a box's own loop runs, and closed with its OK.
+  bool handler_returned = false;
+  std::vector<bool> opened_after_handler;
   QString title, text;
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   QTimer look;
   QObject::connect(&look, &QTimer::timeout, [&] {
     QMessageBox* box = OpenBox();
     if (!box) return;
-    ++seen;
+    opened_after_handler.push_back(handler_returned);
     title = box->windowTitle();
     text = box->text();
     icon = box->icon();
     box->button(QMessageBox::Ok)->click();
   });
   look.start(10);
+
+  // The handler that posts the box ends first.
+  service.PostError(QStringLiteral("再生エラー"));
+  handler_returned = true;
+  EXPECT_EQ(OpenBox(), nullptr);
   // The loop delivers the posted box; it returns once the box is closed.
   QCoreApplication::processEvents();
   look.stop();
-  EXPECT_EQ(seen, 1);
+  EXPECT_EQ(opened_after_handler, std::vector<bool>{true});
   EXPECT_EQ(title, "ポコリン");
   EXPECT_EQ(text, "再生エラー");
   EXPECT_EQ(icon, QMessageBox::Critical);
