@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # The whole program under a real X server: the shaped desktop button dragged
-# by its ring (with and without a window manager), and an alarm armed in the
-# settings file that blinks, opens the clock with balls and stops on a press.
+# by its ring (with and without a window manager), an alarm armed in the
+# settings file that blinks, opens the clock with balls and stops on a press,
+# and the end of the desktop session.
 # Run under xvfb-run with a 1024x768 screen.
-#   ProgramTest.sh TICKWELL_EXECUTABLE DEFAULT_FILES_DIR
+#   ProgramTest.sh TICKWELL_EXECUTABLE DEFAULT_FILES_DIR END_SESSION
+# END_SESSION is the test's session manager (EndSession.cpp).
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 exe=$1
 defaults=$2
+end_session=$3
 pid=""
 wm=""
 trap 'kill -KILL $pid $wm 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
@@ -139,5 +142,30 @@ check "exit writes the dragged position" \
 kill -TERM $wm
 wait $wm 2>/dev/null
 wm=""
+
+# --- 5. The end of the desktop session. The program runs as the client of
+# a session manager, which first asks it to save its initial state (the
+# program runs on) and, later, ends the session: at the request to save its
+# data the program closes as the exit command does, saving the place it was
+# dragged to, and ends well.
+runs=$((runs + 1))
+log=$work/run$runs.log
+(cd "$work" && exec "$end_session" ./tickwell >"$log" 2>&1) &
+pid=$!
+wait_window 300 --onlyvisible "ポコリン" >/dev/null
+sleep 1
+check "the save of the initial state leaves the program running" \
+  $(kill -0 $pid 2>/dev/null && grep -q "save 1 done (success)" "$log"; echo $?)
+button=$(button_window)
+drag 354 422 -100 -100
+check "dragged to 250,300 before the session ends ($(screen_origin "$button"))" \
+  $([ "$(screen_origin "$button")" = "250 300" ]; echo $?)
+kill -USR1 $pid
+end_run "the end of the session" $pid "$log"
+check "the program answered the session's end and left on it, not waiting to be told to die" \
+  $(grep -q "save 2 done (success)" "$log" && grep -q "client closed its connection" "$log" &&
+    ! grep -q "Die sent" "$log"; echo $?)
+check "the end of the session saved the position" \
+  $(grep -q $'^left=250\r$' "$work/tickwell.ini" && grep -q $'^top=300\r$' "$work/tickwell.ini"; echo $?)
 
 summary program
