@@ -74,8 +74,10 @@ button_window() {
   done
   return 1
 }
-# Where a window stands on the screen as the X server has it: "X Y".
+# Where a window stands on the screen as the X server has it: "X Y" ("none"
+# without a window: xwininfo would wait for a click on one).
 screen_origin() {  # screen_origin WINDOW
+  if [ -z "$1" ]; then echo none; return 1; fi
   xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} END{print x, y}'
 }
 # Drags with the left button from (X, Y) by (DX, DY) in four steps, as a
