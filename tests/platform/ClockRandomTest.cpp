@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <ostream>
@@ -63,25 +64,33 @@ TEST(DateTimeTest, MillisecondsRoundToTheNearestAndTheLastHalfMillisecondToTheNe
     const char* label;
     TDateTime t;
     QDateTime expected;
-    int h, m, s, ms;  // the time of day alone
+    std::array<int, 4> time_of_day;  // h, m, s, ms
   } cases[] = {
-      {"23:59:59.9994", 86399999.4 / kMsPerDay, {{1899, 12, 30}, {23, 59, 59, 999}}, 23, 59, 59, 999},
-      {"23:59:59.9995", half_to_midnight, {{1899, 12, 31}, {0, 0, 0}}, 0, 0, 0, 0},
-      {"23:59:59.9995 of a later day", 46371 + half_to_midnight, {{2026, 12, 16}, {0, 0, 0}}, 0, 0,
-       0, 0},
-      {"07:30:00.0004", 46371.3125 + 0.4 / kMsPerDay, {{2026, 12, 15}, {7, 30, 0}}, 7, 30, 0, 0},
-      {"07:30:00.0006", 46371.3125 + 0.6 / kMsPerDay, {{2026, 12, 15}, {7, 30, 0, 1}}, 7, 30, 0, 1},
+      {"23:59:59.9994",
+       86399999.4 / kMsPerDay,
+       {{1899, 12, 30}, {23, 59, 59, 999}},
+       {23, 59, 59, 999}},
+      {"23:59:59.9995", half_to_midnight, {{1899, 12, 31}, {0, 0, 0}}, {0, 0, 0, 0}},
+      {"23:59:59.9995 of a later day",
+       46371 + half_to_midnight,
+       {{2026, 12, 16}, {0, 0, 0}},
+       {0, 0, 0, 0}},
+      {"07:30:00.0004", 46371.3125 + 0.4 / kMsPerDay, {{2026, 12, 15}, {7, 30, 0}}, {7, 30, 0, 0}},
+      {"07:30:00.0006",
+       46371.3125 + 0.6 / kMsPerDay,
+       {{2026, 12, 15}, {7, 30, 0, 1}},
+       {7, 30, 0, 1}},
       // A hair before the epoch is the epoch's midnight, not the one a day
       // earlier.
-      {"-1e-12 days", -1e-12, {{1899, 12, 30}, {0, 0, 0}}, 0, 0, 0, 0},
-      {"-1e-20 days", -1e-20, {{1899, 12, 30}, {0, 0, 0}}, 0, 0, 0, 0},
+      {"-1e-12 days", -1e-12, {{1899, 12, 30}, {0, 0, 0}}, {0, 0, 0, 0}},
+      {"-1e-20 days", -1e-20, {{1899, 12, 30}, {0, 0, 0}}, {0, 0, 0, 0}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     EXPECT_EQ(ToQDateTime(c.t), c.expected);
     int h = -1, m = -1, s = -1, ms = -1;
     DecodeTime(c.t, &h, &m, &s, &ms);
-    EXPECT_EQ((std::vector{h, m, s, ms}), (std::vector{c.h, c.m, c.s, c.ms}));
+    EXPECT_EQ((std::array{h, m, s, ms}), c.time_of_day);
     const double day_fraction = TimeOfDay(c.t);
     EXPECT_GE(day_fraction, 0.0);
     EXPECT_LT(day_fraction, 1.0);

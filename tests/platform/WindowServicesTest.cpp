@@ -68,9 +68,9 @@ TEST(EllipticRegionTest, CoversExactlyThePixelsWhoseCentresLieInTheInscribedElli
   // The sizes the program uses (the button's 10 to 70 pixels and its centre,
   // the clock up to 600 across, the opening's discs) and boxes of odd shape.
   const Box boxes[] = {
-      {0, 0, 45, 45},  {1, 1, 46, 46},     {0, 0, 26, 26}, {0, 0, 10, 10}, {0, 0, 70, 70},
-      {0, 0, 400, 400}, {190, 190, 210, 210}, {0, 0, 7, 8},   {3, 5, 40, 22}, {10, 10, 11, 40},
-      {-20, -9, 50, 30}, {0, 0, 600, 600},
+      {0, 0, 45, 45}, {1, 1, 46, 46},   {0, 0, 26, 26},       {0, 0, 10, 10},
+      {0, 0, 70, 70}, {0, 0, 400, 400}, {190, 190, 210, 210}, {0, 0, 7, 8},
+      {3, 5, 40, 22}, {10, 10, 11, 40}, {-20, -9, 50, 30},    {0, 0, 600, 600},
   };
   for (const Box& b : boxes) {
     SCOPED_TRACE(testing::Message() << b.x1 << "," << b.y1 << "," << b.x2 << "," << b.y2);
