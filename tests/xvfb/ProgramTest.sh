@@ -17,9 +17,10 @@ trap 'kill -KILL $pid $wm 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
 bad_log='[Ee]rror|[Ss]anitizer'
 
 # Start the program copied into a folder of its own (settings beside it);
-# each run writes a log of its own.
+# each run writes a log of its own. The program runs under the command given
+# (env with variables, or the session manager).
 runs=0
-start() {
+start() {  # start COMMAND [ARG...]
   copy_program "$exe" "$defaults" "$work"
   # Without the dial picture the start-up shows its message box.
   if [ "${no_dial:-}" = 1 ]; then rm -f "$work/文字盤Clock#1.bmp"; fi
@@ -148,12 +149,7 @@ wm=""
 # program runs on) and, later, ends the session: at the request to save its
 # data the program closes as the exit command does, saving the place it was
 # dragged to, and ends well.
-runs=$((runs + 1))
-log=$work/run$runs.log
-(cd "$work" && exec "$end_session" ./tickwell >"$log" 2>&1) &
-pid=$!
-wait_window 300 --onlyvisible "ポコリン" >/dev/null
-sleep 1
+start "$end_session"
 check "the save of the initial state leaves the program running" \
   $(kill -0 $pid 2>/dev/null && grep -q "save 1 done (success)" "$log"; echo $?)
 button=$(button_window)
