@@ -3,8 +3,13 @@
 #include "app/TForm1.h"
 #include "countdown/TForm_cdntimer.h"
 #include "face/TForm2.h"
+#include "platform/Application.h"
 
-Program::Program(const Services& services, const QString& exe_dir) {
+Program::Program(const Services& services, const QString& exe_dir)
+    : error_hook_(std::make_unique<ErrorHook>(services.messages)) {
+  // The button reads the settings and starts the alarm dispatcher; the
+  // start-up message boxes come once the clock window exists, so that an
+  // alarm due under them opens it.
   form1_ = std::make_unique<TForm1>(services, exe_dir);
   form2_ = std::make_unique<TForm2>(form1_->State(), services.clock, services.random);
   TForm1* f1 = form1_.get();
@@ -15,6 +20,7 @@ Program::Program(const Services& services, const QString& exe_dir) {
   form_cdntimer_ =
       std::make_unique<TForm_cdntimer>(form1_->State(), services.clock, *form1_, form1_.get());
   form1_->SetCountdownDialog(form_cdntimer_.get());
+  form1_->FormCreate();
 }
 
 Program::~Program() {
@@ -23,4 +29,5 @@ Program::~Program() {
   form_cdntimer_.reset();
   form2_.reset();
   form1_.reset();
+  error_hook_.reset();
 }

@@ -5,12 +5,15 @@
 
 #include "core/Services.h"
 
+class ErrorHook;
 class TForm1;
 class TForm2;
 class TForm_cdntimer;
 
-// The program's windows, made in their order: the desktop button first (it
-// reads the settings), then the clock window, then the countdown dialog.
+// The program's error hook and windows, made in their order: the hook, the
+// desktop button (it reads the settings and starts the alarm dispatcher),
+// the clock window, the countdown dialog; then the button's start-up (its
+// message boxes). The hook goes last.
 class Program {
  public:
   Program(const Services& services, const QString& exe_dir);
@@ -21,6 +24,7 @@ class Program {
   TForm_cdntimer* form_cdntimer() const { return form_cdntimer_.get(); }
 
  private:
+  std::unique_ptr<ErrorHook> error_hook_;
   std::unique_ptr<TForm1> form1_;
   std::unique_ptr<TForm2> form2_;
   std::unique_ptr<TForm_cdntimer> form_cdntimer_;

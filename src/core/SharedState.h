@@ -19,6 +19,14 @@ struct Talarm {
   QString wavepath;        // full path of the wave or MIDI file
 };
 
+// The values of `houhou`: how a press chooses between the clock and the
+// countdown face while a countdown runs.
+enum : std::int16_t {
+  kHouhouShift = 1,         // the countdown while SHIFT is held
+  kHouhouQuickRepress = 2,  // the countdown on a press within 3 s of the last release
+  kHouhouReverse = 3,       // the countdown, but the clock on such a quick press
+};
+
 // Everything the windows share. The main window owns the one instance; every
 // other window is given a reference to it.
 struct SharedState {

@@ -19,7 +19,6 @@
 #include "platform/Random.h"
 #include "platform/WindowServices.h"
 
-TForm2* Form2 = nullptr;
 
 namespace {
 
@@ -42,7 +41,6 @@ TForm2::TForm2(SharedState& state, Clock& clock, Random& random, QWidget* parent
       state_(state),
       clock_(clock),
       random_(random) {
-  Form2 = this;
   opening_ms = OnScreenMs(kOpeningMsOnScreen);
   // The clock shows while the button is held; it must never take the focus
   // from the window the user was working in.
@@ -58,7 +56,6 @@ TForm2::TForm2(SharedState& state, Clock& clock, Random& random, QWidget* parent
 
 TForm2::~TForm2() {
   if (watched_window_) watched_window_->removeEventFilter(this);
-  if (Form2 == this) Form2 = nullptr;
 }
 
 int TForm2::Radius() const { return state_.tokei_size; }

@@ -45,5 +45,3 @@ class TAboutBox : public QDialog {
   QUrl home_page_;
 };
 
-// The About box while it is open.
-extern TAboutBox* AboutBox;

@@ -160,5 +160,3 @@ class Tform_settei : public QDialog {
   bool closed_ = false;
 };
 
-// The settings dialog while it is open.
-extern Tform_settei* form_settei;

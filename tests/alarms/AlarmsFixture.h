@@ -11,6 +11,7 @@
 #include "core/SharedState.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
+#include "support/SettableClock.h"
 #include "platform/Desktop.h"
 #include "platform/MediaPlayer.h"
 #include "platform/MessageService.h"

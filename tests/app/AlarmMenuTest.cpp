@@ -46,8 +46,8 @@ TEST_F(AlarmMenuTest, AlarmsRingUnderTheDialogAndOkLeavesTheMarkExactlyWhenASlot
     // The dispatcher goes on under the modal dialog.
     SetTime(7, 30, 0, 500);
     Tick();
-    rang = f.ringing;
-    f.StopAlarm();
+    rang = D().ringing;
+    D().StopAlarm();
     // The options dialog's hook is in force.
     DeliverException(std::make_exception_ptr(std::runtime_error("x")));
     d.btn_off[3]->Click();

@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 #include "TestSupport.h"
@@ -13,6 +14,8 @@
 #include "app/TForm1.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
+#include "support/ManualWakeTimer.h"
+#include "support/SettableClock.h"
 #include "platform/Desktop.h"
 #include "platform/MediaPlayer.h"
 #include "platform/MessageService.h"
@@ -21,8 +24,10 @@
 
 // A desktop button started in a scratch folder with a settable clock, a
 // scripted generator, recorded message boxes, a fake desktop and fake media
-// players. The clock window is stood in for by a plain window whose
-// visibility the tests read.
+// players, with the program's error hook. The clock window is stood in for
+// by a plain window whose visibility the tests read. The dispatcher sleeps
+// on a wake-up timer that the tests fire by hand (Tick) at the times they
+// set; what it was asked to wait is read from that timer.
 class AppFixture : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -33,6 +38,7 @@ class AppFixture : public ::testing::Test {
     if (form1) form1->on_closed = nullptr;
     form1.reset();
     clock_window.reset();
+    hook.reset();
     SetExceptionHookForTests();
     ws::OverrideScreenSize(QSize());
   }
@@ -56,20 +62,29 @@ class AppFixture : public ::testing::Test {
                     }};
   }
 
-  TForm1& Start() {
+  // The program's start-up: the button with its dispatcher, the clock
+  // window, then the button's start-up boxes. `before_boxes` runs once the
+  // dispatcher runs and before the first start-up box.
+  TForm1& Start(const std::function<void()>& before_boxes = nullptr) {
+    hook = std::make_unique<ErrorHook>(messages);
     form1 = std::make_unique<TForm1>(MakeServices(), dir.Dir());
+    auto timer = std::make_unique<ManualWakeTimer>();
+    wake = timer.get();
+    form1->Dispatcher().SetWakeTimer(std::move(timer));
     clock_window = std::make_unique<QWidget>();
     form1->SetClockWindow(clock_window.get());
-    // Tests tick the dispatcher by hand at the times they set.
-    form1->Timer1->stop();
+    if (before_boxes) before_boxes();
+    form1->FormCreate();
     return *form1;
   }
+  AlarmDispatcher& D() const { return form1->Dispatcher(); }
 
   // Sets the time of day, keeping today's date.
   void SetTime(int h, int m, int s, int ms = 0) {
     clock.Set(std::floor(clock.Now()) + EncodeTime(h, m, s, ms));
   }
-  void Tick() { form1->Timer1Timer(); }
+  // The dispatcher's wake-up timer runs out now.
+  void Tick() { wake->Fire(); }
 
   static void SetExceptionHookForTests() { SetExceptionHook(nullptr); }
 
@@ -79,6 +94,8 @@ class AppFixture : public ::testing::Test {
   RecordingMessageService messages;
   FakeDesktop desktop;
   FakeMediaPlayer* player = nullptr;
+  std::unique_ptr<ErrorHook> hook;
   std::unique_ptr<TForm1> form1;
+  ManualWakeTimer* wake = nullptr;
   std::unique_ptr<QWidget> clock_window;
 };

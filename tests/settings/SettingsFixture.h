@@ -18,6 +18,7 @@
 #include "face/TForm2.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
+#include "support/SettableClock.h"
 #include "platform/MessageService.h"
 #include "platform/Random.h"
 #include "platform/WindowServices.h"
