@@ -42,7 +42,7 @@ class FakeButtonHost : public ButtonHost {
 
 // Shared state, a settable clock, recorded message boxes and fake players
 // (or the real one, for files the media system must judge) in a scratch
-// folder.
+// folder, and the program's error hook.
 class AlarmsFixture : public ::testing::Test {
  protected:
   void TearDown() override { SetExceptionHook(nullptr); }
@@ -62,6 +62,7 @@ class AlarmsFixture : public ::testing::Test {
   SettableClock clock;
   ScriptedRandom random;
   RecordingMessageService messages;
+  ErrorHook hook{messages};
   FakeDesktop desktop;
   FakeButtonHost host{dir.Dir()};
   std::vector<FakeMediaPlayer*> players;
