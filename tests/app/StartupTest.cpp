@@ -39,6 +39,39 @@ TEST_F(StartupTest, MissingDialPictureIsReportedWhateverTheDialKind) {
   EXPECT_EQ(messages.messages.value(0), kDialMessage);
 }
 
+// A program started at login can sit behind a start-up box for hours: the
+// dispatcher runs before the first box, and an alarm due while the box is
+// open rings under it (it sounds, opens the clock and blinks).
+TEST_F(StartupTest, AnAlarmDueUnderAStartUpBoxRingsUnderIt) {
+  CopyDefaultFiles();
+  QFile::remove(dir.File(QStringLiteral("文字盤Clock#1.bmp")));
+  WriteIni("[timer]\nonset=1\nhh=7\nmm=30\n");
+  SetTime(7, 29, 55);
+  struct Seen {
+    int wait = -1;
+    bool ringing = false, sound = false, clock = false, blinked = false;
+  } seen;
+  messages.while_shown = [&](const QString& text) {
+    if (text != kDialMessage) return;
+    seen.wait = wake->IsActive() ? wake->Interval() : -1;
+    clock.AdvanceMs(seen.wait);
+    Tick();
+    seen.ringing = D().ringing;
+    seen.sound = player->playing;
+    seen.clock = clock_window->isVisible();
+    clock.AdvanceMs(AlarmDispatcher::kBlinkMs);
+    Tick();
+    seen.blinked = form1->AlarmPictureShows();
+  };
+  Start();
+  EXPECT_EQ(seen.wait, 5000) << "waiting for the slot when the box opened";
+  EXPECT_TRUE(seen.ringing);
+  EXPECT_TRUE(seen.sound);
+  EXPECT_TRUE(seen.clock);
+  EXPECT_TRUE(seen.blinked);
+  EXPECT_TRUE(D().ringing) << "still ringing after the box";
+}
+
 TEST_F(StartupTest, ButtonIsKeptOnTheScreen) {
   struct Case {
     int left, top;
