@@ -12,6 +12,7 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <cmath>
+#include <utility>
 
 #include "Art.h"
 #include "app/DateHint.h"
@@ -158,8 +159,9 @@ void TForm1::LoadState() {
 }
 
 void TForm1::FormCreate() {
+  collecting_messages_ = true;
   if (!QFileInfo::exists(state_.facepath))
-    services_.messages.ShowMessage(QStringLiteral("設定した文字盤用画像ファイルが見つかりません"));
+    Message(QStringLiteral("設定した文字盤用画像ファイルが見つかりません"));
 
   // Keep the button on the screen; small and negative positions stay.
   const QSize screen = ws::ScreenSize();
@@ -177,6 +179,19 @@ void TForm1::FormCreate() {
   effect_day = today.dayOfWeek() == Qt::Sunday || services_.random.Next(2) == 0;
 
   DrawTimerMarks();
+  collecting_messages_ = false;
+}
+
+void TForm1::Message(const QString& text) {
+  if (collecting_messages_)
+    startup_messages_ << text;
+  else
+    services_.messages.ShowMessage(text);
+}
+
+void TForm1::ShowStartupMessages() {
+  const QStringList texts = std::exchange(startup_messages_, {});
+  for (const QString& text : texts) services_.messages.ShowMessage(text);
 }
 
 void TForm1::FormCloseQuery() {
@@ -249,7 +264,7 @@ void TForm1::LoadButtonPicture(TImage* image, const QString& path, const char* d
   }
   const QString fallback = exe_dir_ + QString::fromUtf8(default_name);
   if (QFileInfo::exists(fallback)) {
-    services_.messages.ShowMessage(message);
+    Message(message);
     image->LoadFromFile(fallback);
   }
 }

@@ -2,6 +2,7 @@
 
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <exception>
 #include <functional>
@@ -59,9 +60,11 @@ class TForm1 : public QWidget, public ButtonHost, private AlarmView {
 
   // Start-up and shut-down. The constructor reads the settings and starts
   // the alarm dispatcher; FormCreate, called once the clock window and the
-  // countdown dialog exist, builds the button and shows the start-up
-  // message boxes (under which alarms ring).
+  // countdown dialog exist, builds the button. The message boxes of the
+  // start-up (missing pictures) come once the button shows, from
+  // ShowStartupMessages, and alarms ring under them.
   void FormCreate();
+  void ShowStartupMessages();
   void FormCloseQuery();
 
   // The button.
@@ -154,6 +157,8 @@ class TForm1 : public QWidget, public ButtonHost, private AlarmView {
   void StartDrag(TShiftState shift, QPoint global_press);
   void ShowDateHint();
   void LoadState();
+  // A plain message box; during FormCreate kept for ShowStartupMessages.
+  void Message(const QString& text);
 
   // AlarmView: what the dispatcher shows through the button.
   bool ClockWindowHidden() const override;
@@ -172,6 +177,8 @@ class TForm1 : public QWidget, public ButtonHost, private AlarmView {
   bool shut_down_ = false;
   bool menu_from_centre_ = false;  // the menu is being opened by a right press on the centre
   AlarmDispatcher* dispatcher_ = nullptr;
+  bool collecting_messages_ = false;
+  QStringList startup_messages_;
   // Following the mouse where the window system has no interactive move.
   bool follow_mouse_ = false;
   QPoint drag_offset_;

@@ -63,8 +63,8 @@ class AppFixture : public ::testing::Test {
   }
 
   // The program's start-up: the button with its dispatcher, the clock
-  // window, then the button's start-up boxes. `before_boxes` runs once the
-  // dispatcher runs and before the first start-up box.
+  // window, the button's start-up, then its start-up boxes. `before_boxes`
+  // runs just before the boxes.
   TForm1& Start(const std::function<void()>& before_boxes = nullptr) {
     hook = std::make_unique<ErrorHook>(messages);
     form1 = std::make_unique<TForm1>(MakeServices(), dir.Dir());
@@ -73,8 +73,9 @@ class AppFixture : public ::testing::Test {
     form1->Dispatcher().SetWakeTimer(std::move(timer));
     clock_window = std::make_unique<QWidget>();
     form1->SetClockWindow(clock_window.get());
-    if (before_boxes) before_boxes();
     form1->FormCreate();
+    if (before_boxes) before_boxes();
+    form1->ShowStartupMessages();
     return *form1;
   }
   AlarmDispatcher& D() const { return form1->Dispatcher(); }
