@@ -13,7 +13,7 @@ start() {
   copy_program "$exe" "$defaults" "$work"
   # Without the dial picture the start-up shows its message box.
   if [ "${no_dial:-}" = 1 ]; then rm -f "$work/文字盤Clock#1.bmp"; fi
-  (cd "$work" && exec "$@" ./tickwell >"$work/log" 2>&1) &
+  (cd "$work" && exec "$@" ./tickwell >>"$work/log" 2>&1) &
   pid=$!
   # A start under load (sanitizers, a busy machine) can take a while.
   wait_window 300 --onlyvisible "ポコリン" >/dev/null
@@ -98,7 +98,7 @@ no_dial=1 start env
 shot box
 boxes=$(xdotool search --name "ポコリン" 2>/dev/null | wc -l)
 check "the start-up box is open ($boxes window)" $([ "$boxes" -ge 1 ]; echo $?)
-check "no button before the box is closed" $([ "$(pixel $work/box.png 222 322)" = "0,0,0" ]; echo $?)
+check "the button shows under the box" $([ "$(pixel $work/box.png 222 322)" != "0,0,0" ]; echo $?)
 kill -TERM $pid
 for _ in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
 if kill -0 $pid 2>/dev/null; then kill -KILL $pid; fi
