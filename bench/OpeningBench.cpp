@@ -23,9 +23,9 @@
 #include "core/SharedState.h"
 #include "face/TForm2.h"
 #include "platform/Clock.h"
-#include "support/SettableClock.h"
 #include "platform/Random.h"
 #include "platform/WindowServices.h"
+#include "support/SettableClock.h"
 
 namespace {
 

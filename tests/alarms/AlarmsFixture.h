@@ -11,11 +11,11 @@
 #include "core/SharedState.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
-#include "support/SettableClock.h"
 #include "platform/Desktop.h"
 #include "platform/MediaPlayer.h"
 #include "platform/MessageService.h"
 #include "platform/Random.h"
+#include "support/SettableClock.h"
 
 // The desktop button as the dialogs see it: a scratch folder and a record of
 // what was asked of it.

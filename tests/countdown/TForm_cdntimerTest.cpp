@@ -15,11 +15,11 @@
 #include "platform/Application.h"
 #include "platform/Canvas.h"
 #include "platform/Clock.h"
-#include "support/SettableClock.h"
 #include "platform/Controls.h"
 #include "platform/SpeedButton.h"
 #include "platform/SpinEdit.h"
 #include "platform/WindowServices.h"
+#include "support/SettableClock.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include "platform/Application.h"
 #include "platform/Canvas.h"
 #include "platform/Clock.h"
-#include "support/SettableClock.h"
 #include "platform/Random.h"
 #include "platform/WindowServices.h"
+#include "support/SettableClock.h"
 
 namespace {
 

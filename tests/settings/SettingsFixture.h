@@ -18,12 +18,12 @@
 #include "face/TForm2.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
-#include "support/SettableClock.h"
 #include "platform/MessageService.h"
 #include "platform/Random.h"
 #include "platform/WindowServices.h"
 #include "settings/TForm_color.h"
 #include "settings/Tform_settei.h"
+#include "support/SettableClock.h"
 
 // The desktop button as the settings dialog sees it: it records what it is
 // asked.

@@ -15,9 +15,9 @@
 #include "core/SharedState.h"
 #include "face/TForm2.h"
 #include "platform/Clock.h"
-#include "support/SettableClock.h"
 #include "platform/Random.h"
 #include "platform/WindowServices.h"
+#include "support/SettableClock.h"
 
 // Xlib last: its macros clash with the toolkit's names.
 #include <X11/Xlib.h>

@@ -13,7 +13,7 @@ start() {
   copy_program "$exe" "$defaults" "$work"
   # Without the dial picture the start-up shows its message box.
   if [ "${no_dial:-}" = 1 ]; then rm -f "$work/文字盤Clock#1.bmp"; fi
-  (cd "$work" && exec "$@" ./tickwell >>"$work/log" 2>&1) &
+  (cd "$work" && exec "$@" ./tickwell >"$work/log" 2>&1) &
   pid=$!
   # A start under load (sanitizers, a busy machine) can take a while.
   wait_window 300 --onlyvisible "ポコリン" >/dev/null
