@@ -6,7 +6,10 @@
 # rings at the jump, under the box: the clock window opens and the button
 # blinks. Run under xvfb-run with a 1024x768 screen.
 #   DaylightSavingTest.sh TICKWELL_EXECUTABLE DEFAULT_FILES_DIR
+# With TICKWELL_SHOTS set to a folder, the screenshots are kept there.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+shots=${TICKWELL_SHOTS:-}
+[ -n "$shots" ] && mkdir -p "$shots"
 exe=$1
 defaults=$2
 pid=""
