@@ -233,6 +233,9 @@ void TForm2::DrawCountdownFrame() {
   QImage frame(size(), QImage::Format_RGB32);
   if (frame.isNull()) return;
   frame.fill(Qt::white);
+  // A running countdown's end is kept in step with the wall clock by the
+  // dispatcher (daylight saving, a clock set by hand): follow it.
+  if (!state_.countdown_preview && state_.alarms[0].onset) countdown_target = state_.alarms[0].time;
   {
     Canvas canvas(frame);
     DrawCountdownFace(canvas, state_, face_geometry, countdown_target, clock_.Now(), spin_step);

@@ -11,10 +11,10 @@ class MediaError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The application-wide error hook: one at a time, replaced by whoever
-// installs the next. An error that escapes an event handler (or a Guard()
-// block) reaches the hook installed at that moment, and the handler that
-// raised it ends there; with no hook installed the error is dropped.
+// The application-wide error hook (the program installs one, ErrorHook
+// below). An error that escapes an event handler (or a Guard() block)
+// reaches the hook installed at that moment, and the handler that raised it
+// ends there; with no hook installed the error is dropped.
 using ExceptionHook = std::function<void(std::exception_ptr)>;
 
 void SetExceptionHook(ExceptionHook hook);
