@@ -139,12 +139,8 @@ check "the dialog opens again" $([ -n "$dialog" ]; echo $?)
 xdotool key alt+c
 sleep 0.5
 
-kill -TERM $pid
-wait $pid
-status=$?
+end_program $pid "$work/log"
 pid=""
-check "the program ends cleanly (status $status)" $([ $status -eq 0 ]; echo $?)
-if grep -i -E "error|sanitizer" "$work/log"; then failed=$((failed + 1)); fi
 [ "$failed" -eq 0 ] || cat "$work/log"
 
 summary countdown

@@ -56,13 +56,8 @@ kinds=$(echo $seen | tr ' ' '\n' | sort -u | wc -l)
 check "the button blinks under the box ($seen)" $([ "$kinds" -ge 2 ]; echo $?)
 check "the start-up box is still open" $([ "$(xdotool search --onlyvisible --name "ポコリン" 2>/dev/null | wc -l)" -ge 2 ]; echo $?)
 
-kill -TERM $pid
-for _ in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
-wait $pid
-status=$?
+end_program $pid "$work/log"
 pid=""
-check "the program ends cleanly (status $status)" $([ $status -eq 0 ]; echo $?)
-if grep -i -E "error|sanitizer" "$work/log"; then failed=$((failed + 1)); fi
 [ "$failed" -eq 0 ] || cat "$work/log"
 
 summary daylight-saving

@@ -73,3 +73,15 @@ copy_program() {  # copy_program EXECUTABLE DEFAULT_FILES_DIR FOLDER [EXTRA-FILE
     cp "$2/$f" "$3/"
   done
 }
+
+# Ends the program with SIGTERM (waiting up to 10 s), checks that it ended
+# with status 0 and that its log holds no error or sanitizer report.
+end_program() {  # end_program PID LOG
+  local status
+  kill -TERM "$1"
+  for _ in $(seq 100); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
+  wait "$1"
+  status=$?
+  check "the program ends cleanly (status $status)" $([ $status -eq 0 ]; echo $?)
+  if grep -i -E "error|sanitizer" "$2"; then failed=$((failed + 1)); fi
+}
