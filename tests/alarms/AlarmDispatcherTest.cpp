@@ -32,12 +32,6 @@ class RecordingView : public AlarmView {
   int disarmed = 0;
 };
 
-// UTC milliseconds of a UTC date-time written as "2026-03-08T07:00:00".
-long long UtcOf(const char* iso) {
-  QDateTime dt = QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate);
-  dt.setTimeZone(QTimeZone::utc());
-  return dt.toMSecsSinceEpoch();
-}
 std::string UtcText(long long ms) {
   return QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc()).toString(Qt::ISODateWithMs).toStdString();
 }

@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <QDateTime>
-#include <QTimeZone>
 #include <cstdlib>
 #include <ctime>
 #include <optional>
 #include <string>
 
 #include "platform/Clock.h"
+#include "support/SettableClock.h"
 
 namespace {
 
@@ -30,12 +29,6 @@ class ScopedTz {
  private:
   std::optional<std::string> old_;
 };
-
-long long UtcOf(const char* iso) {
-  QDateTime dt = QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate);
-  dt.setTimeZone(QTimeZone::utc());
-  return dt.toMSecsSinceEpoch();
-}
 
 // The system clock follows TZ: its offsets change where the zone's rules say,
 // local times convert to the instants the dispatcher rings at, and a TZ

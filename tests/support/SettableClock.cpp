@@ -55,6 +55,12 @@ void SettableClock::SetZone(const QTimeZone& zone) {
   utc_ms_ = instant;
 }
 
+long long UtcOf(const char* iso) {
+  QDateTime dt = QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate);
+  dt.setTimeZone(QTimeZone::utc());
+  return dt.toMSecsSinceEpoch();
+}
+
 TDateTime LocalDateTime(int y, int mo, int d, int h, int m, int s, int ms) {
   return FromQDateTime(QDateTime(QDate(y, mo, d), QTime(h, m, s, ms)));
 }

@@ -43,3 +43,6 @@ class SettableClock : public Clock {
 
 // Local date-time as a day count, from y-m-d h:m:s.
 TDateTime LocalDateTime(int y, int mo, int d, int h, int m, int s = 0, int ms = 0);
+// Milliseconds since 1970 of a date-time written as "2026-03-08T07:00:00",
+// read as UTC (or as a wall-clock reading, for LocalToUtcMs).
+long long UtcOf(const char* iso);
