@@ -237,7 +237,11 @@ TEST_F(AlarmDispatcherTest, ThirtyMinuteCountdownEndsAfterThirtyMinutes) {
     EXPECT_EQ(dispatcher->ringing_index, 0u);
     EXPECT_EQ(clock.MonotonicMs() - start_mono, 30 * 60000) << "rang after exactly 30 minutes";
     EXPECT_LE(shown_error, 1) << "the time left shown, in ms";
+    EXPECT_EQ(view.dialog_closes, 1) << "its firing closes the countdown dialog";
     dispatcher->StopAlarm();
+    EXPECT_EQ(view.disarmed, 1);
+    EXPECT_FALSE(Slot(0).onset);
+    view = RecordingView{};
     dispatcher->Shutdown();
   }
 }
