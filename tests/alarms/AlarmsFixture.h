@@ -45,8 +45,6 @@ class FakeButtonHost : public ButtonHost {
 // folder, and the program's error hook.
 class AlarmsFixture : public ::testing::Test {
  protected:
-  void TearDown() override { SetExceptionHook(nullptr); }
-
   Services MakeServices(bool real_player = false) {
     return Services{clock, random, messages, desktop, [this, real_player] {
                       if (real_player) return CreateSdlMediaPlayer();

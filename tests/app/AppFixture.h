@@ -39,7 +39,6 @@ class AppFixture : public ::testing::Test {
     form1.reset();
     clock_window.reset();
     hook.reset();
-    SetExceptionHookForTests();
     ws::OverrideScreenSize(QSize());
   }
 
@@ -86,8 +85,6 @@ class AppFixture : public ::testing::Test {
   }
   // The dispatcher's wake-up timer runs out now.
   void Tick() { wake->Fire(); }
-
-  static void SetExceptionHookForTests() { SetExceptionHook(nullptr); }
 
   ScratchDir dir;
   SettableClock clock;
