@@ -19,7 +19,9 @@ namespace {
 
 long long TimeOfDayMs(TDateTime t) { return std::llround(TimeOfDay(t) * kMsPerDay) % kMsPerDayInt; }
 
-long long FloorDiv(long long a, long long b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+long long FloorDiv(long long a, long long b) {
+  return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
 
 // The instants at which t falls due on the local dates around now: the day
 // before, the day itself and the two after.
@@ -130,7 +132,8 @@ void AlarmDispatcher::SyncCountdown() {
     // from the wall clock once; a countdown first seen within its window
     // ended that long ago.
     const long long since = due::MsSinceTimeOfDay(countdown.time, now);
-    countdown_end_mono_ = since <= due::kWindowMs ? mono - since : mono + (due::kMsPerDayInt - since);
+    countdown_end_mono_ =
+        since <= due::kWindowMs ? mono - since : mono + (due::kMsPerDayInt - since);
     countdown_known_ = true;
   }
   countdown.time = TimeOfDay(now) + (countdown_end_mono_ - mono) / kMsPerDay;

@@ -35,7 +35,7 @@ long long MsSinceTimeOfDay(TDateTime t, TDateTime now);
 // offset changes, or -1.
 long long NextOffsetChangeMs(long long utc, long long within_ms, const Clock& zone);
 
-}  // namespace
+}  // namespace due
 
 // What the dispatcher asks of the window that shows it (the desktop button).
 class AlarmView {

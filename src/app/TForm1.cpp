@@ -83,9 +83,9 @@ void TForm1::CreateComponents() {
     Image1MouseUp(b, s, x, y);
   };
 
-  dispatcher_ = new AlarmDispatcher(state_, services_.clock, *this,
-                                    services_.make_player ? services_.make_player() : nullptr,
-                                    this);
+  dispatcher_ =
+      new AlarmDispatcher(state_, services_.clock, *this,
+                          services_.make_player ? services_.make_player() : nullptr, this);
 
   PopupMenu1 = new QMenu(this);
   // Captions are shown as written: no accelerator letters of their own.

@@ -130,7 +130,7 @@ class TForm1 : public QWidget, public ButtonHost, private AlarmView {
   HelpWindow* help_window = nullptr;  // made at the first "ヘルプ...", kept to the end
 
   // Run-time state of the button.
-  bool effect_day = false;       // opening effects can occur during this run
+  bool effect_day = false;  // opening effects can occur during this run
   TDateTime last_release_time = 0;
   bool shift_at_press = false;
   WindowHandle hover_foreground = 0;  // foreground window at the last move over the centre

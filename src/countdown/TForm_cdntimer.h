@@ -90,4 +90,3 @@ class TForm_cdntimer : public QDialog {
   Clock& clock_;
   ButtonHost& host_;
 };
-

@@ -19,7 +19,6 @@
 #include "platform/Random.h"
 #include "platform/WindowServices.h"
 
-
 namespace {
 
 constexpr int kTickMs = 200;

@@ -107,4 +107,3 @@ class TForm2 : public QWidget {
   bool opening_queued_ = false;
   int showing_ = 0;  // counts showings, so a late fallback knows its own
 };
-

@@ -11,7 +11,9 @@ constexpr double kSecondsPerDay = 86400.0;
 constexpr double kMsPerDay = 86400000.0;
 
 // t plus n seconds, as the dispatcher and the dialogs count it.
-inline TDateTime AddSeconds(TDateTime t, double n) { return (t * kSecondsPerDay + n) / kSecondsPerDay; }
+inline TDateTime AddSeconds(TDateTime t, double n) {
+  return (t * kSecondsPerDay + n) / kSecondsPerDay;
+}
 // The time-of-day part of a date-time, in [0, 1).
 double TimeOfDay(TDateTime t);
 TDateTime EncodeTime(int h, int m, int s, int ms = 0);

@@ -12,7 +12,6 @@
 #include "platform/Application.h"
 #include "platform/Color.h"
 
-
 namespace {
 
 constexpr QSize kClientSize(288, 175);

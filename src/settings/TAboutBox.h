@@ -44,4 +44,3 @@ class TAboutBox : public QDialog {
  private:
   QUrl home_page_;
 };
-

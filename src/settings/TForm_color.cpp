@@ -13,7 +13,6 @@
 
 #include "platform/Application.h"
 
-
 const std::array<TColor, 21> TForm_color::named_colors = {
     clBlack,  // item 0 is the prompt and has no colour
     clBlack,   clNavy,       clBlue,  clAqua,    clSkyBlue, clTeal,   clGreen,

@@ -84,4 +84,3 @@ class TForm_color : public QDialog {
 
   TColor swatch_ = clBlack;
 };
-

@@ -25,7 +25,6 @@
 #include "platform/WindowServices.h"
 #include "settings/TForm_color.h"
 
-
 const QString Tform_settei::kPictureDialogTitle = QStringLiteral("画像ファイルの指定");
 const QString Tform_settei::kPictureFilter = QStringLiteral("ビットマップ (*.bmp)");
 

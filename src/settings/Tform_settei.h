@@ -159,4 +159,3 @@ class Tform_settei : public QDialog {
   Backup backup_;
   bool closed_ = false;
 };
-

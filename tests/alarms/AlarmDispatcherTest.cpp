@@ -33,7 +33,9 @@ class RecordingView : public AlarmView {
 };
 
 std::string UtcText(long long ms) {
-  return QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc()).toString(Qt::ISODateWithMs).toStdString();
+  return QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc())
+      .toString(Qt::ISODateWithMs)
+      .toStdString();
 }
 
 // The dispatcher alone: shared state, a settable clock in a named zone, a
@@ -88,9 +90,9 @@ class AlarmDispatcherTest : public ::testing::Test {
   std::vector<Ring> RunUntil(long long utc_end) {
     std::vector<Ring> rings;
     for (int guard = 0; guard < 100000 && clock.UtcMs() < utc_end; ++guard) {
-      const long long step =
-          wake->IsActive() ? std::min<long long>(wake->Interval(), utc_end - clock.UtcMs())
-                           : utc_end - clock.UtcMs();
+      const long long step = wake->IsActive()
+                                 ? std::min<long long>(wake->Interval(), utc_end - clock.UtcMs())
+                                 : utc_end - clock.UtcMs();
       clock.AdvanceMs(static_cast<double>(step));
       if (!wake->IsActive() || step != wake->Interval()) break;
       const bool was = dispatcher->ringing;
@@ -129,27 +131,44 @@ TEST_F(AlarmDispatcherTest, EverySlotRingsOnceThroughNightsWhoseClockJumps) {
   };
   const Case cases[] = {
       {"New York, spring forward 02:00 -> 03:00: before, inside, at and after the gap",
-       "America/New_York", "2026-03-08T06:00:00", "2026-03-08T09:00:00",
+       "America/New_York",
+       "2026-03-08T06:00:00",
+       "2026-03-08T09:00:00",
        {{1, QTime(1, 30)}, {2, QTime(2, 30)}, {3, QTime(3, 0)}, {4, QTime(3, 30)}},
        // 01:30 EST; 02:30 does not exist and rings at the jump (03:00 EDT),
        // where slot 2 wins over slot 3, which has missed its turn that day.
        {{1, "2026-03-08T06:30:00"}, {2, "2026-03-08T07:00:00"}, {4, "2026-03-08T07:30:00"}}},
-      {"New York, started at 01:59:50 with a slot at 03:00", "America/New_York",
-       "2026-03-08T06:59:50", "2026-03-08T07:10:00", {{1, QTime(3, 0)}},
+      {"New York, started at 01:59:50 with a slot at 03:00",
+       "America/New_York",
+       "2026-03-08T06:59:50",
+       "2026-03-08T07:10:00",
+       {{1, QTime(3, 0)}},
        {{1, "2026-03-08T07:00:00"}}},
-      {"New York, fall back 02:00 -> 01:00: the repeated hour rings once", "America/New_York",
-       "2026-11-01T04:00:00", "2026-11-01T08:00:00", {{1, QTime(1, 30)}, {5, QTime(2, 30)}},
+      {"New York, fall back 02:00 -> 01:00: the repeated hour rings once",
+       "America/New_York",
+       "2026-11-01T04:00:00",
+       "2026-11-01T08:00:00",
+       {{1, QTime(1, 30)}, {5, QTime(2, 30)}},
        {{1, "2026-11-01T05:30:00"}, {5, "2026-11-01T07:30:00"}}},
-      {"Lord Howe, forward by 30 minutes 02:00 -> 02:30", "Australia/Lord_Howe",
-       "2026-10-03T14:00:00", "2026-10-03T17:00:00", {{1, QTime(2, 15)}, {2, QTime(2, 45)}},
+      {"Lord Howe, forward by 30 minutes 02:00 -> 02:30",
+       "Australia/Lord_Howe",
+       "2026-10-03T14:00:00",
+       "2026-10-03T17:00:00",
+       {{1, QTime(2, 15)}, {2, QTime(2, 45)}},
        // 02:00 +10:30 is 15:30 UTC; 02:45 +11 is 15:45 UTC.
        {{1, "2026-10-03T15:30:00"}, {2, "2026-10-03T15:45:00"}}},
-      {"Lord Howe, back by 30 minutes 02:00 -> 01:30", "Australia/Lord_Howe",
-       "2026-04-04T13:00:00", "2026-04-04T17:00:00", {{1, QTime(1, 45)}},
+      {"Lord Howe, back by 30 minutes 02:00 -> 01:30",
+       "Australia/Lord_Howe",
+       "2026-04-04T13:00:00",
+       "2026-04-04T17:00:00",
+       {{1, QTime(1, 45)}},
        // Its first pass, 01:45 +11.
        {{1, "2026-04-04T14:45:00"}}},
-      {"Santiago, forward at midnight 00:00 -> 01:00", "America/Santiago",
-       "2026-09-06T03:00:00", "2026-09-06T06:00:00", {{1, QTime(23, 59)}, {2, QTime(0, 30)}},
+      {"Santiago, forward at midnight 00:00 -> 01:00",
+       "America/Santiago",
+       "2026-09-06T03:00:00",
+       "2026-09-06T06:00:00",
+       {{1, QTime(23, 59)}, {2, QTime(0, 30)}},
        // 23:59 -04 on the 5th; 00:30 on the 6th does not exist: at the jump.
        {{1, "2026-09-06T03:59:00"}, {2, "2026-09-06T04:00:00"}}},
   };
@@ -215,7 +234,8 @@ TEST_F(AlarmDispatcherTest, ThirtyMinuteCountdownEndsAfterThirtyMinutes) {
     // the time from now to slot 0's time, modulo one day.
     long long shown_error = 0;
     for (int i = 0; i < 2000 && !dispatcher->ringing; ++i) {
-      clock.AdvanceMs(static_cast<double>(std::min<long long>(5000, wake_due - clock.MonotonicMs())));
+      clock.AdvanceMs(
+          static_cast<double>(std::min<long long>(5000, wake_due - clock.MonotonicMs())));
       if (clock.MonotonicMs() == wake_due) {
         wake->Fire();
         wake_due = clock.MonotonicMs() + wake->Interval();
@@ -230,7 +250,8 @@ TEST_F(AlarmDispatcherTest, ThirtyMinuteCountdownEndsAfterThirtyMinutes) {
       if (dispatcher->ringing) break;
       const long long shown =
           (std::llround((Slot(0).time - TimeOfDay(clock.Now())) * kMsPerDay) % 86400000LL +
-           86400000LL) % 86400000LL;
+           86400000LL) %
+          86400000LL;
       shown_error = std::max(shown_error, std::llabs(shown - (30 * 60000 - elapsed)));
     }
     ASSERT_TRUE(dispatcher->ringing);

@@ -119,8 +119,8 @@ TEST_F(MenuTest, AlwaysOnTopWithAnUnwritableSettingsFileSaysSo) {
   const bool mark = f.mnuonfront->isChecked();
   f.mnuonfront->trigger();
   EXPECT_NE(f.mnuonfront->isChecked(), mark);
-  EXPECT_EQ(messages.errors,
-            QStringList{dir.File(QStringLiteral("tickwell.ini")) + QStringLiteral(" に書き込めません")});
+  EXPECT_EQ(messages.errors, QStringList{dir.File(QStringLiteral("tickwell.ini")) +
+                                         QStringLiteral(" に書き込めません")});
 }
 
 // The page explains every feature: each one has its section, reached from

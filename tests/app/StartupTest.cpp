@@ -170,8 +170,8 @@ TEST_F(StartupTest, UnwritableSettingsFileIsReportedAndStillLetsTheProgramClose)
   };
   form1->close();
   EXPECT_TRUE(closed);
-  EXPECT_EQ(messages.errors,
-            QStringList{dir.File(QStringLiteral("tickwell.ini")) + QStringLiteral(" に書き込めません")});
+  EXPECT_EQ(messages.errors, QStringList{dir.File(QStringLiteral("tickwell.ini")) +
+                                         QStringLiteral(" に書き込めません")});
 }
 
 TEST_F(StartupTest, HookReportsMediaAndSettingsErrorsAndDropsOthers) {

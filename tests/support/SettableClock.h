@@ -35,8 +35,8 @@ class SettableClock : public Clock {
  private:
   void MoveWall(TDateTime now);
 
-  TDateTime now_;            // without a zone
-  long long utc_ms_ = 0;     // with a zone
+  TDateTime now_;         // without a zone
+  long long utc_ms_ = 0;  // with a zone
   long long mono_ms_ = 0;
   std::optional<QTimeZone> zone_;
 };
