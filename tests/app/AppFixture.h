@@ -6,7 +6,6 @@
 #include <QTimer>
 #include <QWidget>
 #include <cmath>
-#include <functional>
 #include <memory>
 
 #include "TestSupport.h"
@@ -61,19 +60,19 @@ class AppFixture : public ::testing::Test {
                     }};
   }
 
-  // The program's start-up: the button with its dispatcher, the clock
-  // window, the button's start-up, then its start-up boxes. `before_boxes`
-  // runs just before the boxes.
-  TForm1& Start(const std::function<void()>& before_boxes = nullptr) {
+  // The program's start-up from the scratch folder (or from exe_dir): the
+  // button with its dispatcher, the clock window, the button's start-up,
+  // then its start-up boxes.
+  TForm1& Start() { return StartIn(dir.Dir()); }
+  TForm1& StartIn(const QString& exe_dir) {
     hook = std::make_unique<ErrorHook>(messages);
-    form1 = std::make_unique<TForm1>(MakeServices(), dir.Dir());
+    form1 = std::make_unique<TForm1>(MakeServices(), exe_dir);
     auto timer = std::make_unique<ManualWakeTimer>();
     wake = timer.get();
     form1->Dispatcher().SetWakeTimer(std::move(timer));
     clock_window = std::make_unique<QWidget>();
     form1->SetClockWindow(clock_window.get());
     form1->FormCreate();
-    if (before_boxes) before_boxes();
     form1->ShowStartupMessages();
     return *form1;
   }
