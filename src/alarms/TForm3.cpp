@@ -170,8 +170,7 @@ void TForm3::BuildPanel(int N) {
 
 void TForm3::showEvent(QShowEvent* event) {
   if (!event->spontaneous()) {
-    const QSize screen = ws::ScreenSize();
-    move((screen.width() - width()) / 2, (screen.height() - height()) / 2);
+    move(ws::CentredOnScreen(size()));
     FormShow();
     Timer1Timer();
   }

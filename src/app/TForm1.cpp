@@ -9,6 +9,7 @@
 #include <QFontMetrics>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <cmath>
@@ -53,6 +54,9 @@ TForm1::TForm1(const Services& services, QString exe_dir, QWidget* parent)
   pal.setColor(QPalette::Window, ToQColor(cl3DDkShadow));
   setPalette(pal);
   CreateComponents();
+  // The button's monitor is "the screen" of every window.
+  ws::SetScreenAnchor(this);
+  WatchMonitors();
   FormCreate();
 }
 
@@ -178,13 +182,7 @@ void TForm1::FormCreate() {
   if (!QFileInfo::exists(state_.facepath))
     services_.messages.ShowMessage(QStringLiteral("設定した文字盤用画像ファイルが見つかりません"));
 
-  // Keep the button on the screen; small and negative positions stay.
-  const QSize screen = ws::ScreenSize();
-  int left = x();
-  int top = y();
-  if (screen.width() < left) left = screen.width() - 50;
-  if (screen.height() < top) top = screen.height() - 50;
-  move(left, top);
+  KeepOnScreen();
 
   BuildButton();
   ws::SetTopMost(this, true);
@@ -422,7 +420,7 @@ void TForm1::ShowDateHint() {
   const int h = fm.height() + 3;
   const int cx = static_cast<int>(std::trunc(Image4->width() / 2.0)) + x();
   int top = y() - h - 5;
-  if (top < 0) top = y() + height();
+  if (top < ws::ScreenRect().top()) top = y() + height();
   const int half = static_cast<int>(std::trunc(w / 2.0));
   date_hint->ShowAt(QRect(QPoint(cx - half, top), QPoint(cx + half - 1, top + h - 1)));
 }
@@ -614,6 +612,36 @@ void TForm1::TrayIcon1MouseDown(TMouseButton, TShiftState, int, int) {
     state_.alarm_shown = false;
   }
   services_.desktop.SetForegroundWindow(static_cast<WindowHandle>(winId()));
+}
+
+void TForm1::KeepOnScreen() {
+  // The button stays where it is as long as some part of it lies on a
+  // monitor (small and negative positions too); otherwise it goes onto the
+  // nearest monitor, 50 pixels in from the edge it lay beyond.
+  const int side = state_.button_size + 2;
+  const QPoint place = ws::KeepOnMonitors(QRect(pos(), QSize(side, side)), ws::Monitors());
+  if (place != pos()) move(place);
+}
+
+void TForm1::WatchMonitors() {
+  // A monitor unplugged (or rearranged) while the program runs can take the
+  // button with it; once the toolkit has taken in the new arrangement the
+  // button is brought back onto a remaining monitor.
+  const auto recheck = [this] {
+    QTimer::singleShot(0, this, [this] {
+      SyncPosition();
+      KeepOnScreen();
+    });
+  };
+  const auto watch = [this, recheck](QScreen* screen) {
+    connect(screen, &QScreen::geometryChanged, this, recheck);
+  };
+  for (QScreen* screen : QGuiApplication::screens()) watch(screen);
+  connect(qApp, &QGuiApplication::screenAdded, this, [watch, recheck](QScreen* screen) {
+    watch(screen);
+    recheck();
+  });
+  connect(qApp, &QGuiApplication::screenRemoved, this, recheck);
 }
 
 void TForm1::SyncPosition() {

@@ -171,6 +171,10 @@ class TForm1 : public QWidget, public ButtonHost {
  private:
   void CreateComponents();
   void CreateTrayIcon();
+  // Moves the button onto a monitor when no part of it lies on one.
+  void KeepOnScreen();
+  // Keeps the button reachable when monitors come, go or change.
+  void WatchMonitors();
   // Takes the position the window system has for the button, where the
   // toolkit's record of it lags behind.
   void SyncPosition();

@@ -124,9 +124,8 @@ void TForm_cdntimer::BuildControls() {
 }
 
 void TForm_cdntimer::CentreOnScreen() {
-  const QSize screen = ws::ScreenSize();
   const int frame_height = kClientHeight + ws::CaptionHeight(this);
-  move((screen.width() - kClientWidth) / 2, (screen.height() - frame_height) / 2);
+  move(ws::CentredOnScreen(QSize(kClientWidth, frame_height)));
 }
 
 void TForm_cdntimer::showEvent(QShowEvent* event) {

@@ -77,8 +77,7 @@ void TForm2::FormCreate() {
 }
 
 void TForm2::FormShow() {
-  const QSize screen = ws::ScreenSize();
-  move((screen.width() - width()) / 2, (screen.height() - height()) / 2);
+  move(ws::CentredOnScreen(size()));
   const int a = Radius();
   // On a visible window a new size comes back here through resizeEvent
   // before this run goes on, and that run centres the window for its size.

@@ -12,6 +12,7 @@
 #include <QStyledItemDelegate>
 
 #include "platform/Application.h"
+#include "platform/WindowServices.h"
 
 TForm_color* Form_color = nullptr;
 
@@ -109,7 +110,8 @@ TForm_color::TForm_color(QWidget* parent) : QDialog(parent) {
   setMinimumSize(kMinSize);
   setMaximumSize(kMaxSize);
   resize(kMaxSize);
-  move(-1, 1);
+  // The designed place, at the top-left corner of the button's monitor.
+  move(ws::ScreenRect().topLeft() + QPoint(-1, 1));
   setAutoFillBackground(true);
   setFocusPolicy(Qt::StrongFocus);
   BuildControls();
