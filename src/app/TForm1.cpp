@@ -41,6 +41,8 @@ constexpr long long kMsPerDayInt = 86400000LL;
 constexpr long long kSlotWindowMs = 2000;
 // A showing this soon after the last release is a quick re-press.
 constexpr double kQuickRepressSeconds = 3.0;
+// How long the monitors stay unchanged before the button is looked at.
+constexpr int kMonitorsSettleMs = 500;
 
 }  // namespace
 
@@ -623,16 +625,21 @@ void TForm1::KeepOnScreen() {
   if (place != pos()) move(place);
 }
 
+void TForm1::MonitorsChanged() {
+  SyncPosition();
+  KeepOnScreen();
+}
+
 void TForm1::WatchMonitors() {
   // A monitor unplugged (or rearranged) while the program runs can take the
-  // button with it; once the toolkit has taken in the new arrangement the
-  // button is brought back onto a remaining monitor.
-  const auto recheck = [this] {
-    QTimer::singleShot(0, this, [this] {
-      SyncPosition();
-      KeepOnScreen();
-    });
-  };
+  // button with it. A new arrangement reaches the toolkit as a burst of
+  // screens removed and added, so the button is looked at once the burst is
+  // over, and brought back onto a remaining monitor if it lies on none.
+  monitors_settled_ = new QTimer(this);
+  monitors_settled_->setSingleShot(true);
+  monitors_settled_->setInterval(kMonitorsSettleMs);
+  connect(monitors_settled_, &QTimer::timeout, this, [this] { MonitorsChanged(); });
+  const auto recheck = [this] { monitors_settled_->start(); };
   const auto watch = [this, recheck](QScreen* screen) {
     connect(screen, &QScreen::geometryChanged, this, recheck);
   };

@@ -121,6 +121,10 @@ class TForm1 : public QWidget, public ButtonHost {
   void StopAlarm();
   void TrayIcon1MouseDown(TMouseButton button, TShiftState shift, int x, int y);
 
+  // The monitors have changed: the button is moved onto one if it lies on
+  // none any more.
+  void MonitorsChanged();
+
   // A later start of the program asks the running one to come forward: the
   // button is raised and made the foreground window.
   void BringToFront();
@@ -201,6 +205,7 @@ class TForm1 : public QWidget, public ButtonHost {
   WallClockWatch* wall_clock_watch_ = nullptr;
   QTimer* recheck_ = nullptr;  // coalesces reschedules asked for by input
   QElapsedTimer since_tick_;   // since the dispatcher's last tick
+  QTimer* monitors_settled_ = nullptr;  // runs from a change of the monitors until they settle
   // Following the mouse where the window system has no interactive move.
   bool follow_mouse_ = false;
   QPoint drag_offset_;

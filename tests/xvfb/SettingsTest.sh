@@ -11,16 +11,6 @@ exe=$1
 defaults=$2
 trap 'kill -TERM $pid 2>/dev/null; wait $pid 2>/dev/null; rm -rf "$work"' EXIT
 
-# The program's windows of the given size, as "x,y" of their top-left.
-window_at_size() {
-  for w in $(xdotool search --pid "$pid" 2>/dev/null); do
-    xwininfo -id "$w" 2>/dev/null | awk -v want="$1" '
-      /Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
-      /Width:/ {w=$NF} /Height:/ {h=$NF} /Map State: IsViewable/ {v=1}
-      END { if (v && w "x" h == want) print x "," y }'
-  done | head -n 1
-}
-
 copy_program "$exe" "$defaults" "$work"
 (cd "$work" && exec ./tickwell >"$work/log" 2>&1) &
 pid=$!
