@@ -245,8 +245,7 @@ void TForm1::BuildButton() {
   resize(S + 2, S + 2);
   Panel_daiza->setGeometry(0, 0, S, S);
   Image4->setGeometry(0, 0, S, S);
-  ws::SetWindowRegion(this,
-                      ws::EllipticRegion(0, 0, S, S) + ws::EllipticRegion(1, 1, S + 1, S + 1));
+  ws::SetEllipticShape(this, {QRect(0, 0, S, S), QRect(1, 1, S, S)});
   ws::SetWindowRegion(Panel_daiza, ws::EllipticRegion(0, 0, S, S));
 
   const int P = static_cast<int>(std::trunc(S * 2.0 / 3.0 + 0.5));
@@ -307,17 +306,22 @@ void TForm1::DrawTimerMarks() {
 }
 
 void TForm1::PaintBox1Paint(Canvas& c) {
-  const int W = PaintBox1->width();
-  const int H = PaintBox1->height();
+  // The canvas has the box's device pixels: every inset and pen grows with
+  // the screen's scale.
+  const int W = c.Width();
+  const int H = c.Height();
+  const double scale = c.Image().devicePixelRatio();
+  const auto px = [scale](int n) { return static_cast<int>(std::lround(n * scale)); };
+  const int one = std::max(1, px(1)), two = px(2), three = px(3);
   c.SetBrushClear();
-  c.SetPen(cl3DDkShadow, 1);
-  c.Arc(1, 1, W - 1, H - 1, W - 1, 1, 1, H - 1);
-  c.SetPen(clGray, 1);
-  c.Arc(2, 2, W - 2, H - 2, W - 2, 2, 2, H - 2);
-  c.SetPen(clWhite, 1);
-  c.Arc(2, 2, W - 1, H - 1, 2, H - 1, W - 1, 2);
-  c.SetPen(cl3DLight, 1);
-  c.Arc(3, 3, W - 2, H - 2, 3, H - 2, W - 2, 3);
+  c.SetPen(cl3DDkShadow, one);
+  c.Arc(one, one, W - one, H - one, W - one, one, one, H - one);
+  c.SetPen(clGray, one);
+  c.Arc(two, two, W - two, H - two, W - two, two, two, H - two);
+  c.SetPen(clWhite, one);
+  c.Arc(two, two, W - one, H - one, two, H - one, W - one, two);
+  c.SetPen(cl3DLight, one);
+  c.Arc(three, three, W - two, H - two, three, H - two, W - two, three);
 }
 
 void TForm1::PlaceCentre(const QRect& box) {

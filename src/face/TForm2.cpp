@@ -35,9 +35,6 @@ constexpr int kPreviewSeconds = 3 * 3600 + 45 * 60 + 50;
 // covered), the opening still runs after this long, so the window never stays
 // a small disc.
 constexpr int kExposeFallbackMs = 300;
-// Device pixel ratios above this are taken for a mistake: the face is drawn
-// at logical size.
-constexpr double kMaxRatio = 8.0;
 
 }  // namespace
 
@@ -189,7 +186,10 @@ QRegion TForm2::DiscRegion(int r) const {
   return ws::EllipticRegion(a - r, a - r, a + r, a + r);
 }
 
-void TForm2::SetDisc(int r) { ws::SetWindowRegion(this, DiscRegion(r)); }
+void TForm2::SetDisc(int r) {
+  const int a = Radius();
+  ws::SetEllipticShape(this, {QRect(a - r, a - r, 2 * r, 2 * r)});
+}
 
 void TForm2::DrawSpriteLayer(Canvas& canvas) {
   const int a = Radius();
@@ -226,10 +226,7 @@ void TForm2::DrawSpriteLayer(Canvas& canvas) {
 }
 
 FaceScale TForm2::DeviceFaceScale() const {
-  // The ratio of the screen the window shows on; a nonsensical one draws at
-  // logical size.
-  double ratio = devicePixelRatioF();
-  if (!(ratio > 0) || ratio > kMaxRatio) ratio = 1.0;
+  const double ratio = ws::DeviceRatio(this);
   // Rounded down, so the face never reaches past the window's device pixels
   // (at a ratio like 1.5 an odd diameter leaves one column to spare).
   const int radius = static_cast<int>(std::floor(Radius() * ratio + 1e-9));

@@ -643,6 +643,10 @@ QPainter& Canvas::Painter() {
     painter_ = new QPainter(&image_);
     painter_->setRenderHint(QPainter::Antialiasing, false);
     painter_->setRenderHint(QPainter::TextAntialiasing, false);
+    // Text is placed in the picture's own pixels, also in a picture made
+    // for a screen with more device pixels (which the painter would scale).
+    const qreal ratio = image_.devicePixelRatio();
+    if (ratio != 1.0) painter_->scale(1.0 / ratio, 1.0 / ratio);
   }
   return *painter_;
 }

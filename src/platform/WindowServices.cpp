@@ -6,6 +6,7 @@
 #include <QStyle>
 #include <QWidget>
 #include <QPointer>
+#include <QVariant>
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
@@ -14,6 +15,7 @@
 
 // Xlib last: its macros (Bool, Status, None) clash with the toolkit's names.
 #include <X11/Xlib.h>
+#include <X11/extensions/shape.h>
 
 namespace ws {
 namespace {
@@ -130,6 +132,84 @@ void FlushWindowSystem() {
 
 void SetWindowRegion(QWidget* w, const QRegion& region, bool flush) {
   w->setMask(region);
+  if (flush) FlushWindowSystem();
+}
+
+namespace {
+
+const char kShapeBoxes[] = "tickwell_shape_boxes";
+
+QRegion EllipsesAt(const std::vector<QRect>& boxes, qreal ratio) {
+  QRegion region;
+  for (const QRect& b : boxes) {
+    region += EllipticRegion(qRound(b.left() * ratio), qRound(b.top() * ratio),
+                             qRound((b.left() + b.width()) * ratio),
+                             qRound((b.top() + b.height()) * ratio));
+  }
+  return region;
+}
+
+// Cuts the native window at its device pixels.
+void ApplyDeviceShape(QWidget* w) {
+  Display* dpy = X11Display();
+  QWindow* window = w->windowHandle();
+  if (!dpy || !window || !window->handle()) return;
+  const QVariant stored = w->property(kShapeBoxes);
+  if (!stored.isValid()) return;
+  const qreal ratio = window->devicePixelRatio();
+  if (ratio == 1.0) return;  // the toolkit's own shape is exact
+  std::vector<QRect> boxes;
+  for (const QVariant& v : stored.toList()) boxes.push_back(v.toRect());
+  const QRegion region = EllipsesAt(boxes, ratio);
+  std::vector<XRectangle> rects;
+  for (const QRect& r : region) {
+    rects.push_back({static_cast<short>(r.x()), static_cast<short>(r.y()),
+                     static_cast<unsigned short>(r.width()), static_cast<unsigned short>(r.height())});
+  }
+  XShapeCombineRectangles(dpy, static_cast<Window>(window->winId()), ShapeBounding, 0, 0,
+                          rects.data(), static_cast<int>(rects.size()), ShapeSet, YXBanded);
+}
+
+// Applies a window's device shape again whenever the toolkit may have set
+// its own: when the window is shown, and when it moves to another screen.
+class DeviceShapeKeeper : public QObject {
+ public:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (w && (event->type() == QEvent::Show || event->type() == QEvent::ScreenChangeInternal)) {
+      ApplyDeviceShape(w);
+    }
+    return false;
+  }
+};
+
+DeviceShapeKeeper& Keeper() {
+  static DeviceShapeKeeper keeper;
+  return keeper;
+}
+
+}  // namespace
+
+double DeviceRatio(const QWidget* w) {
+  const double ratio = w ? w->devicePixelRatioF() : 1.0;
+  constexpr double kMost = 16.0;
+  return std::isfinite(ratio) && ratio > 0 && ratio <= kMost ? ratio : 1.0;
+}
+
+int DevicePixels(int logical, const QWidget* w) {
+  return std::max(1, static_cast<int>(std::lround(logical * DeviceRatio(w))));
+}
+
+void SetEllipticShape(QWidget* w, const std::vector<QRect>& boxes, bool flush) {
+  w->setMask(EllipsesAt(boxes, 1.0));
+  if (w->isWindow()) {
+    QVariantList stored;
+    for (const QRect& b : boxes) stored.push_back(b);
+    const bool first = !w->property(kShapeBoxes).isValid();
+    w->setProperty(kShapeBoxes, stored);
+    if (first) w->installEventFilter(&Keeper());
+    ApplyDeviceShape(w);
+  }
   if (flush) FlushWindowSystem();
 }
 

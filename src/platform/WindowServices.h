@@ -18,6 +18,20 @@ QRegion EllipticRegion(int x1, int y1, int x2, int y2);
 // to the window system at once.
 void SetWindowRegion(QWidget* w, const QRegion& region, bool flush = false);
 
+// Device pixels per logical pixel of the screen a widget shows on (1 where
+// the toolkit reports something unusable), and a length in those pixels.
+// Pictures drawn at device pixels look as sharp as the screen allows.
+double DeviceRatio(const QWidget* w);
+int DevicePixels(int logical, const QWidget* w);
+
+// Gives a window the shape of the union of the ellipses inscribed in the
+// boxes (logical pixels, right and bottom edges exclusive). A top-level
+// window on a screen with more device pixels than logical ones is cut at
+// its device pixels (the ellipses of the boxes scaled), so its rim is as
+// smooth as the picture inside; the toolkit's own shape would repeat each
+// logical pixel. The device shape follows the window to other screens.
+void SetEllipticShape(QWidget* w, const std::vector<QRect>& boxes, bool flush = false);
+
 // Where the window system has a top-level window, in logical pixels (the
 // window system counts device pixels; the monitor under the point converts).
 // The toolkit's own record can lag behind: a window manager that places a
