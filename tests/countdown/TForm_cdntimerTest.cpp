@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -420,7 +421,10 @@ TEST_F(CdnTimerTest, EveryControlHasAnAccessibleName) {
     const bool control = w->focusPolicy() != Qt::NoFocus || qobject_cast<QLineEdit*>(w);
     if (!control) continue;
     SCOPED_TRACE(w->metaObject()->className());
-    EXPECT_FALSE(w->accessibleName().isEmpty());
+    // What a screen reader is told: the set name, or the caption of a button.
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
+    ASSERT_NE(iface, nullptr);
+    EXPECT_FALSE(iface->text(QAccessible::Name).isEmpty());
     ++named;
   }
   EXPECT_EQ(dialog->SpinEdit1->Editor()->accessibleName(), "時間");

@@ -69,6 +69,7 @@ for s in 1 1.5 2; do
   for i in 1 2 3; do
     press_at "$cx" "$cy"
     clock=$(window_at_size "${clock_side}x${clock_side}")
+    if [ "$i" = 1 ]; then shot "clock-$s"; fi
     release
     [ "$(button_at)" = "$expect" ] || walked="$walked press $i: $(button_at)"
   done
@@ -76,6 +77,17 @@ for s in 1 1.5 2; do
   # The clock is centred on the 2048x1536 screen.
   check "$how: the clock ${clock_side}x${clock_side} centred (at $clock)" \
     $(near "${clock%,*}" $(( (2048 - clock_side) / 2 )) 2 && near "${clock#*,}" $(( (1536 - clock_side) / 2 )) 2; echo $?)
+  # Drawn at device pixels: within the face, many 2 x 2 blocks of device
+  # pixels hold two colours (a face drawn at logical size and enlarged has
+  # none at scale 2). Measured on the middle of the face, from an even
+  # offset of the window.
+  if [ "$s" = 2 ] && [ -n "$clock" ]; then
+    convert "$work/clock-$s.png" -crop "400x400+$(( ${clock%,*} + 200 ))+$(( ${clock#*,} + 200 ))" +repage "$work/face.png"
+    convert "$work/face.png" -sample 50% -sample 200% "$work/blocks.png"
+    mixed=$(compare -metric AE "$work/face.png" "$work/blocks.png" null: 2>&1)
+    check "$how: the face is drawn at device pixels ($mixed of 160000 pixels differ from their block's first)" \
+      $([ "${mixed%%.*}" -gt 1600 ] 2>/dev/null; echo $?)
+  fi
   # A drag by the ring (logical 3, 23 in from the corner) by 150, 90
   # logical pixels.
   xdotool mousemove "$(round 103 $s)" "$cy" mousedown 1
