@@ -14,9 +14,17 @@ trap 'kill -TERM $pid 2>/dev/null; wait $pid 2>/dev/null; rm -rf "$work"' EXIT
 copy_program "$exe" "$defaults" "$work"
 
 start() {  # start [ENV-ASSIGNMENT...]
-  (cd "$work" && exec env "$@" ./tickwell >>"$work/log" 2>&1) &
-  pid=$!
-  button=$(wait_window 300 --onlyvisible "ポコリン") || echo "no button: $*"
+  local attempt
+  for attempt in 1 2; do
+    (cd "$work" && exec env "$@" ./tickwell >>"$work/log" 2>&1) &
+    pid=$!
+    button=$(wait_window 300 --onlyvisible "ポコリン") && break
+    # On a machine shared with other X servers a connection can fail now
+    # and then ("could not connect to display"); the program is then gone
+    # and is started once more.
+    if kill -0 "$pid" 2>/dev/null; then break; fi
+    echo "no button, the program ended (attempt $attempt): $*"
+  done
   sleep 1
 }
 stop() {
@@ -79,14 +87,13 @@ for s in 1 1.5 2; do
     $(near "${clock%,*}" $(( (2048 - clock_side) / 2 )) 2 && near "${clock#*,}" $(( (1536 - clock_side) / 2 )) 2; echo $?)
   # Drawn at device pixels: within the face, many 2 x 2 blocks of device
   # pixels hold two colours (a face drawn at logical size and enlarged has
-  # none at scale 2). Measured on the middle of the face, from an even
-  # offset of the window.
+  # none at scale 2). The window stands at even device pixels.
   if [ "$s" = 2 ] && [ -n "$clock" ]; then
-    convert "$work/clock-$s.png" -crop "400x400+$(( ${clock%,*} + 200 ))+$(( ${clock#*,} + 200 ))" +repage "$work/face.png"
+    convert "$work/clock-$s.png" -crop "800x800+${clock%,*}+${clock#*,}" +repage "$work/face.png"
     convert "$work/face.png" -sample 50% -sample 200% "$work/blocks.png"
     mixed=$(compare -metric AE "$work/face.png" "$work/blocks.png" null: 2>&1)
-    check "$how: the face is drawn at device pixels ($mixed of 160000 pixels differ from their block's first)" \
-      $([ "${mixed%%.*}" -gt 1600 ] 2>/dev/null; echo $?)
+    check "$how: the face is drawn at device pixels ($mixed of 640000 pixels differ from their block's first)" \
+      $([ "${mixed%%.*}" -gt 6400 ] 2>/dev/null; echo $?)
   fi
   # A drag by the ring (logical 3, 23 in from the corner) by 150, 90
   # logical pixels.
@@ -138,11 +145,12 @@ stop
 
 # A clock of radius 300 at scale 3 on a 1280x800 monitor: 1800 device
 # pixels across, larger than the monitor; it opens overhanging it evenly.
-"$monitors" set SMALL 1280x800+0+0 primary >/dev/null
+# (Set once the program runs, as the toolkit reads the monitors anew when it
+# starts.)
 printf '[pos]\nleft=100\ntop=60\n[tokei]\nsize=300\n' >"$work/tickwell.ini"
 start QT_SCALE_FACTOR=3
 "$monitors" set SMALL 1280x800+0+0 primary >/dev/null
-sleep 1
+sleep 1.5
 press_at "$(round 123 3)" "$(round 83 3)"
 clock=$(window_at_size 1800x1800)
 shot scale3
