@@ -248,9 +248,9 @@ QImage TForm2::NewFrame() const {
 }
 
 void TForm2::DrawAnalogFrame() {
+  // The face fills the whole picture itself.
   QImage frame = NewFrame();
   if (frame.isNull()) return;
-  frame.fill(Qt::white);
   {
     Canvas canvas(frame);
     ClockFaceInputs in;
@@ -265,9 +265,9 @@ void TForm2::DrawAnalogFrame() {
 }
 
 void TForm2::DrawCountdownFrame() {
+  // The face fills the whole picture itself.
   QImage frame = NewFrame();
   if (frame.isNull()) return;
-  frame.fill(Qt::white);
   {
     Canvas canvas(frame);
     DrawCountdownFace(canvas, state_, device_geometry_, countdown_target, clock_.Now(), spin_step,
