@@ -37,16 +37,23 @@ FaceColors DeriveColors(const SharedState& state, const QImage* dial_picture) {
   return {ContrastColor(base), ShadowColor(base)};
 }
 
-void Disc(Canvas& canvas, TColor color, int inset, int a) {
+// The disc inset from the window's edge; its middle from `hole` inward is
+// left to the next disc.
+void Disc(Canvas& canvas, TColor color, int inset, int a, int hole = -1) {
   canvas.SetPen(color, 1);
   canvas.SetBrush(color);
-  canvas.Ellipse(inset, inset, 2 * a - inset, 2 * a - inset);
+  if (hole < 0) {
+    canvas.Ellipse(inset, inset, 2 * a - inset, 2 * a - inset);
+  } else {
+    canvas.EllipseAround(inset, inset, 2 * a - inset, 2 * a - inset, hole, hole, 2 * a - hole,
+                         2 * a - hole);
+  }
 }
 
 void DrawDrawnDial(Canvas& canvas, const SharedState& state, const FaceGeometry& g, TColor contrast,
                    int a, const FaceScale& size) {
-  Disc(canvas, state.color_waku_out, 0, a);
-  Disc(canvas, state.color_waku_in, g.waku_inset, a);
+  Disc(canvas, state.color_waku_out, 0, a, g.waku_inset);
+  Disc(canvas, state.color_waku_in, g.waku_inset, a, g.ban_inset);
   Disc(canvas, state.color_ban, g.ban_inset, a);
 
   for (int i = 0; i < 12; ++i) {

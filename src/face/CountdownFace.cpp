@@ -39,6 +39,14 @@ void Disc(Canvas& canvas, TColor color, int x1, int y1, int x2, int y2) {
   canvas.Ellipse(x1, y1, x2, y2);
 }
 
+// The disc inset by `from` from the face's edge, without its middle inside
+// the inset `to`.
+void Ring(Canvas& canvas, TColor color, int from, int to, int a) {
+  canvas.SetPenColor(color);
+  canvas.SetBrush(color);
+  canvas.EllipseAround(from, from, 2 * a - from, 2 * a - from, to, to, 2 * a - to, 2 * a - to);
+}
+
 void Spokes(Canvas& canvas, int a, int count, double radius, double y_sign) {
   for (int i = 0; i < count; ++i) {
     const double phi = i * kPi / (count / 2);
@@ -72,10 +80,11 @@ void DrawCountdownFace(Canvas& canvas, const SharedState& state, const FaceGeome
   // Frame and the seconds disc.
   const int w = g.waku_inset;
   const int bi = g.ban_inset;
-  Disc(canvas, state.color_waku_out, 0, 0, 2 * a, 2 * a);
-  Disc(canvas, state.color_waku_in, w, w, 2 * a - w, 2 * a - w);
-  Disc(canvas, state.color_cdsp, bi, bi, 2 * a - bi, 2 * a - bi);
+  // Each disc is painted round the next one, which covers its middle.
   const int b = bi + size.Px(5);
+  Ring(canvas, state.color_waku_out, 0, w, a);
+  Ring(canvas, state.color_waku_in, w, bi, a);
+  Ring(canvas, state.color_cdsp, bi, b, a);
   const Box seconds_box{b, b, 2 * a - b, 2 * a - b};
   canvas.SetBrush(state.color_cdbk);
   canvas.Ellipse(seconds_box.x1, seconds_box.y1, seconds_box.x2, seconds_box.y2);

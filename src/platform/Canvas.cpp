@@ -701,6 +701,26 @@ void Canvas::Ellipse(int x1, int y1, int x2, int y2) {
   OutlineOval(pen, oval, pen_width_, all);
 }
 
+void Canvas::EllipseAround(int x1, int y1, int x2, int y2, int hx1, int hy1, int hx2, int hy2) {
+  const Oval oval = Oval::FromBox(x1, y1, x2, y2);
+  const Oval hole = Oval::FromBox(hx1, hy1, hx2, hy2);
+  const Wedge all = Wedge::Everything();
+  if (!brush_clear_) {
+    RunWriter brush(image_, brush_color_);
+    const i64 top = std::max<i64>(oval.TopRow(), 0);
+    const i64 bottom = std::min<i64>(oval.BottomRow(), brush.Height() - 1);
+    for (i64 y = top; y <= bottom; ++y) {
+      const Run row = oval.Row(y);
+      if (row.Empty()) continue;
+      const Runs runs = Around(row, Intersect(hole.Row(y), row));
+      for (int i = 0; i < runs.count; ++i) brush.Fill(y, runs.run[i]);
+    }
+    if (pen_width_ == 1 && ColorToRgb(pen_color_) == ColorToRgb(brush_color_)) return;
+  }
+  RunWriter pen(image_, pen_color_);
+  OutlineOval(pen, oval, pen_width_, all);
+}
+
 void Canvas::Pie(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) {
   const Oval oval = Oval::FromBox(x1, y1, x2, y2);
   const Wedge wedge(oval, QPoint(x3, y3), QPoint(x4, y4));
