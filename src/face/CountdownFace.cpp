@@ -33,12 +33,6 @@ void Sector(Canvas& canvas, const Box& box, int a, int from, int to) {
   canvas.Pie(box.x1, box.y1, box.x2, box.y2, start.x(), start.y(), end.x(), end.y());
 }
 
-void Disc(Canvas& canvas, TColor color, int x1, int y1, int x2, int y2) {
-  canvas.SetPenColor(color);
-  canvas.SetBrush(color);
-  canvas.Ellipse(x1, y1, x2, y2);
-}
-
 // The disc inset by `from` from the face's edge, without its middle inside
 // the inset `to`.
 void Ring(Canvas& canvas, TColor color, int from, int to, int a) {
@@ -86,8 +80,13 @@ void DrawCountdownFace(Canvas& canvas, const SharedState& state, const FaceGeome
   Ring(canvas, state.color_waku_in, w, bi, a);
   Ring(canvas, state.color_cdsp, bi, b, a);
   const Box seconds_box{b, b, 2 * a - b, 2 * a - b};
+  // Inside the minute ring's outline disc, drawn later over whatever the
+  // seconds sector and the spokes leave there, the disc is not filled.
+  const TColor sep_outline = ContrastColor(state.color_cdsp);
+  const int m1 = 2 * t + size.Px(10);
   canvas.SetBrush(state.color_cdbk);
-  canvas.Ellipse(seconds_box.x1, seconds_box.y1, seconds_box.x2, seconds_box.y2);
+  canvas.EllipseAround(seconds_box.x1, seconds_box.y1, seconds_box.x2, seconds_box.y2, a - m1,
+                       a - m1, a + m1, a + m1);
 
   canvas.SetPen(state.color_cdsp, size.Px(1));
   canvas.SetBrush(state.color_cdss);
@@ -102,11 +101,9 @@ void DrawCountdownFace(Canvas& canvas, const SharedState& state, const FaceGeome
   Spokes(canvas, a, 60, R, +1.0);
 
   // Minute ring.
-  const TColor sep_outline = ContrastColor(state.color_cdsp);
-  const int m1 = 2 * t + size.Px(10);
-  Disc(canvas, sep_outline, a - m1, a - m1, a + m1, a + m1);
   const int m2 = m1 - size.Px(1);
-  Disc(canvas, state.color_cdsp, a - m2, a - m2, a + m2, a + m2);
+  Ring(canvas, sep_outline, a - m1, a - m2, a);
+  Ring(canvas, state.color_cdsp, a - m2, a - 2 * t, a);
   canvas.SetBrush(state.color_cdbk);
   canvas.Ellipse(a - 2 * t, a - 2 * t, a + 2 * t, a + 2 * t);
 
