@@ -98,3 +98,10 @@ bool OrdinaryUserRunsThis() {
       << "the run as the user nobody failed (its output is above)";
   return false;
 }
+
+bool InEllipse(int x, int y, double x1, double y1, double x2, double y2) {
+  const double cx = (x1 + x2) / 2, cy = (y1 + y2) / 2;
+  const double rx = (x2 - x1) / 2, ry = (y2 - y1) / 2;
+  const double dx = (x + 0.5 - cx) / rx, dy = (y + 0.5 - cy) / ry;
+  return dx * dx + dy * dy <= 1.0;
+}

@@ -45,3 +45,8 @@ QList<QByteArray> LinesWithEnds(const QByteArray& bytes);
 // is recorded here, and the test is skipped, with the reason, where that user
 // cannot be taken. Use: if (!OrdinaryUserRunsThis()) return;
 bool OrdinaryUserRunsThis();
+
+// Whether the pixel (x, y) belongs to the ellipse inscribed in the box
+// (x1, y1, x2, y2) whose right and bottom edges are exclusive: its centre
+// lies inside the ellipse or on it.
+bool InEllipse(int x, int y, double x1, double y1, double x2, double y2);

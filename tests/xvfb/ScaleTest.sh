@@ -34,8 +34,7 @@ stop() {
 }
 # The button's place in the X server's pixels, "x,y".
 button_at() {
-  [ -n "$button" ] || { echo none; return; }
-  xwininfo -id "$button" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF} END {print x "," y}'
+  screen_origin "$button" | tr ' ' ','
 }
 button_size() {
   [ -n "$button" ] || { echo 0; return; }

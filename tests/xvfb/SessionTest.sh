@@ -41,17 +41,6 @@ sleep 0.5  # openbox finishes its start-up
 
 copy_program "$exe" "$built" "$prog" tickwell.html
 
-# The button: the program's visible 47 x 47 window (default size 45 + 2).
-button_window() {
-  local w
-  for w in $(xdotool search --onlyvisible --class tickwell 2>/dev/null); do
-    if xdotool getwindowgeometry "$w" | grep -q "Geometry: 47x47"; then
-      echo "$w"
-      return 0
-    fi
-  done
-  return 1
-}
 start() {  # start [ENV...]: the program from its own folder, waiting for its button
   (cd "$prog" && exec env "$@" ./tickwell >>"$work/log" 2>&1) &
   pid=$!
@@ -191,7 +180,7 @@ check "the first copy runs on" $(kill -0 $pid; echo $?)
 # --- 6. The tray icon during an alarm: the program killed and started again
 # at 07:29:58 with an alarm at 07:30 (the kill leaves its lock behind).
 kill -KILL $pid
-wait $pid 2>/dev/null
+end_run "the killed copy" $pid "$work/log" 137
 check "the killed copy left its lock behind" $([ -e "$XDG_RUNTIME_DIR/Kvvzy1470.lock" ]; echo $?)
 cat >"$prog/tickwell.ini" <<'INI'
 [timer]
@@ -237,9 +226,7 @@ check "the double click stopped the blinking ($seen)" $([ "$kinds" -eq 1 ]; echo
 check "the clock closed" $([ "$(pixel "$work/stop4.png" 512 200)" = "0,0,0" ]; echo $?)
 button=$(button_window)
 check "the button is the active window" $([ "$(xdotool getactivewindow)" = "$button" ]; echo $?)
-kill -TERM $pid
-wait $pid
-check "ends well on SIGTERM" $?
+stop_run "SIGTERM after the alarm" $pid "$work/log"
 pid=""
 check "the stopped ring-once alarm is saved disarmed" $(awk '/^\[timer\]/{s=1;next} /^\[/{s=0} s&&/^onset=0/{f=1} END{exit !f}' "$prog/tickwell.ini"; echo $?)
 
@@ -259,8 +246,7 @@ for p in $p1 $p2; do
   if kill -0 $p 2>/dev/null; then
     pid=$p
   else
-    wait $p
-    check "the other start ended with status 0" $?
+    end_run "the other start" $p "$work/log"
   fi
 done
 
@@ -270,8 +256,7 @@ open_from_tray
 choose 7
 waitfor 10 bash -c "! kill -0 $pid 2>/dev/null"
 check "終了 from the tray icon ends the program" $?
-wait $pid
-check "with status 0" $?
+end_run "終了 from the tray icon" $pid "$work/log"
 pid=""
 check "the tray icon is gone" $(waitfor 5 bash -c '! tray_icon_centre'; echo $?)
 start
@@ -279,10 +264,9 @@ open_from_centre
 choose 7
 waitfor 10 bash -c "! kill -0 $pid 2>/dev/null"
 check "終了 from the centre ends the program" $?
-wait $pid
-check "with status 0" $?
+end_run "終了 from the centre" $pid "$work/log"
 pid=""
 
-if grep -i -E "sanitizer|runtime error" "$work/log" "$work/log2" 2>/dev/null; then failed=$((failed + 1)); fi
+log_clean "the second start" "$work/log2"
 [ "$failed" -eq 0 ] || cat "$work/log"
 summary session
