@@ -106,9 +106,8 @@ HandAngles AnglesAt(TDateTime now) {
           s * kPi / 30};
 }
 
-void DrawHands(Canvas& canvas, const FaceGeometry& g, const HandAngles& t, int cx, int cy,
-               int pen, TColor outline, TColor hour, TColor minute, TColor second,
-               TColor second_outline) {
+void DrawHands(Canvas& canvas, const FaceGeometry& g, const HandAngles& t, int cx, int cy, int pen,
+               TColor outline, TColor hour, TColor minute, TColor second, TColor second_outline) {
   canvas.SetPen(outline, pen);
   canvas.SetBrush(hour);
   canvas.Polygon(HandKite(t.hour, g.hh_tip, g.hh_tail, g.hh_half, cx, cy));

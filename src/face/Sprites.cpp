@@ -143,7 +143,7 @@ bool StepChainStar(Canvas& canvas, Tstar& star, int i, int width, double scale) 
     cell_canvas.DrawMasked(0, 0, picture);
   }
   const int size = kCell - 5 * (i - 1);
-  canvas.StretchDrawAnd(Scaled(star.x, scale), Scaled(star.y, scale),
-                        Scaled(star.x + size, scale), Scaled(star.y + size, scale), cell);
+  canvas.StretchDrawAnd(Scaled(star.x, scale), Scaled(star.y, scale), Scaled(star.x + size, scale),
+                        Scaled(star.y + size, scale), cell);
   return true;
 }

@@ -2,11 +2,11 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QStyle>
-#include <QWidget>
-#include <QPointer>
 #include <QVariant>
+#include <QWidget>
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
@@ -164,7 +164,8 @@ void ApplyDeviceShape(QWidget* w) {
   std::vector<XRectangle> rects;
   for (const QRect& r : region) {
     rects.push_back({static_cast<short>(r.x()), static_cast<short>(r.y()),
-                     static_cast<unsigned short>(r.width()), static_cast<unsigned short>(r.height())});
+                     static_cast<unsigned short>(r.width()),
+                     static_cast<unsigned short>(r.height())});
   }
   XShapeCombineRectangles(dpy, static_cast<Window>(window->winId()), ShapeBounding, 0, 0,
                           rects.data(), static_cast<int>(rects.size()), ShapeSet, YXBanded);

@@ -47,7 +47,7 @@ TEST_F(StartupTest, ButtonIsKeptOnTheScreen) {
   // The screen is 1920 x 1080; the button 47 x 47. A button that shows no
   // pixel on the screen (its corner just past the edge) comes onto it.
   const Case cases[] = {
-      {5000, 120, {1870, 120}},   {-30, 120, {-30, 120}}, {360, 2000, {360, 1030}},
+      {5000, 120, {1870, 120}},   {-30, 120, {-30, 120}},     {360, 2000, {360, 1030}},
       {1920, 1080, {1870, 1030}}, {1919, 1079, {1919, 1079}}, {-5, -7, {-5, -7}},
       {-47, 120, {0, 120}},       {-46, -46, {-46, -46}},
   };
@@ -70,14 +70,14 @@ TEST_F(StartupTest, ButtonKeepsItsPlaceOnAnyMonitorAndComesOntoTheNearestFromNon
     QPoint expected;
   };
   const Case cases[] = {
-      {2500, 60, {2500, 60}},          // on the right monitor
-      {-1000, 100, {-1000, 100}},      // on the left one, left of the primary
-      {-1300, 1000, {-1300, 1000}},    // overhanging the left one's corner
-      {5000, 120, {2894, 120}},        // beyond the right one
-      {2500, 900, {2500, 718}},        // below the right one, beside the primary
-      {-3000, 100, {-1280, 100}},      // beyond the left one
-      {50000, -40000, {2894, 0}},      // far off every monitor
-      {-50000, 50000, {-1280, 974}},   // far off, down on the left
+      {2500, 60, {2500, 60}},         // on the right monitor
+      {-1000, 100, {-1000, 100}},     // on the left one, left of the primary
+      {-1300, 1000, {-1300, 1000}},   // overhanging the left one's corner
+      {5000, 120, {2894, 120}},       // beyond the right one
+      {2500, 900, {2500, 718}},       // below the right one, beside the primary
+      {-3000, 100, {-1280, 100}},     // beyond the left one
+      {50000, -40000, {2894, 0}},     // far off every monitor
+      {-50000, 50000, {-1280, 974}},  // far off, down on the left
   };
   for (const Case& c : cases) {
     WriteIni(QStringLiteral("[pos]\nleft=%1\ntop=%2\n").arg(c.left).arg(c.top).toUtf8());

@@ -839,8 +839,8 @@ TEST(CanvasEllipse, EllipseAroundAndTheHoleDrawnNextEqualTheWholeDisc) {
       {{0, 0, 400, 400}, {8, 8, 384, 384}, 1, 0x00800000},    // same colour: no outline
       {{0, 0, 401, 399}, {13, 12, 375, 374}, 1, 0x00FF0000},  // odd sizes, an outline
       {{0, 0, 1200, 1200}, {26, 26, 1148, 1148}, 2, 0x00800000},
-      {{5, 7, 90, 60}, {30, 20, 10, 10}, 4, 0x0000FF00},      // hole off the centre
-      {{0, 0, 50, 50}, {0, 0, 50, 50}, 1, 0x00800000},        // the hole is the disc
+      {{5, 7, 90, 60}, {30, 20, 10, 10}, 4, 0x0000FF00},            // hole off the centre
+      {{0, 0, 50, 50}, {0, 0, 50, 50}, 1, 0x00800000},              // the hole is the disc
       {{-40, -40, 200, 200}, {-20, -20, 160, 160}, 3, 0x000000FF},  // beyond the picture
   };
   for (const Case& c : cases) {
