@@ -56,6 +56,13 @@ release() {
   xdotool mouseup 1
   sleep 0.5
 }
+# Presses the button at (X, Y), prints where the clock window of the given
+# size opened ("x,y"), and releases.
+clock_on_press() {  # clock_on_press X Y WxH
+  press_at "$1" "$2"
+  window_at_size "$3"
+  release
+}
 
 # --- 1. Press, hold, drag and restart at each scale factor. The button is
 # saved at left 100, top 60 (logical pixels); the X server counts device
@@ -128,9 +135,7 @@ for how in QT_SCALE_FACTOR=0 QT_SCALE_FACTOR=abc QT_SCALE_FACTOR=-2 QT_SCALE_FAC
   start "$how"
   at=$(button_at)
   check "$how: the button is shown at ($at)" $([ -n "$button" ] && [ "$at" = "100,60" ]; echo $?)
-  press_at 123 83
-  clock=$(window_at_size 400x400)
-  release
+  clock=$(clock_on_press 123 83 400x400)
   check "$how: the clock opened at ($clock)" $([ "$clock" = "824,568" ]; echo $?)
   stop
   check "$how: the exit saved the place (status $status)" \
@@ -180,9 +185,7 @@ check "the clock opens centred on RIGHT, round (1536, 384) (at $clock)" $([ "$cl
 xdotool mousemove 1503 83 mousedown 1 mousemove 1003 83 sleep 0.2 mousemove 503 83 sleep 0.2 mousemove 303 83 sleep 0.2 mouseup 1
 sleep 0.5
 check "dragged onto LEFT ($(button_at))" $([ "$(button_at)" = "300,60" ]; echo $?)
-press_at 323 83
-clock=$(window_at_size 400x400)
-release
+clock=$(clock_on_press 323 83 400x400)
 check "the clock opens centred on LEFT (at $clock)" $([ "$clock" = "312,184" ]; echo $?)
 xdotool mousemove 303 83 mousedown 1 mousemove 803 83 sleep 0.2 mousemove 1303 83 sleep 0.2 mousemove 1503 83 sleep 0.2 mouseup 1
 sleep 0.5
@@ -192,9 +195,7 @@ check "dragged back onto RIGHT ($(button_at))" $([ "$(button_at)" = "1500,60" ];
 "$monitors" del RIGHT
 sleep 1.5
 check "RIGHT removed: the button moved onto LEFT ($(button_at))" $([ "$(button_at)" = "974,60" ]; echo $?)
-press_at 997 83
-clock=$(window_at_size 400x400)
-release
+clock=$(clock_on_press 997 83 400x400)
 check "the clock opens centred on LEFT (at $clock)" $([ "$clock" = "312,184" ]; echo $?)
 stop
 check "the exit saved the place on LEFT ($(saved left), $(saved top))" $([ "$(saved left)" = 974 ] && [ "$(saved top)" = 60 ]; echo $?)
