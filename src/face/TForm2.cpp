@@ -20,8 +20,6 @@
 #include "platform/Random.h"
 #include "platform/WindowServices.h"
 
-TForm2* Form2 = nullptr;
-
 namespace {
 
 constexpr int kTickMs = 200;
@@ -43,7 +41,6 @@ TForm2::TForm2(SharedState& state, Clock& clock, Random& random, QWidget* parent
       state_(state),
       clock_(clock),
       random_(random) {
-  Form2 = this;
   opening_ms = OnScreenMs(kOpeningMsOnScreen);
   // The clock shows while the button is held; it must never take the focus
   // from the window the user was working in.
@@ -59,7 +56,6 @@ TForm2::TForm2(SharedState& state, Clock& clock, Random& random, QWidget* parent
 
 TForm2::~TForm2() {
   if (watched_window_) watched_window_->removeEventFilter(this);
-  if (Form2 == this) Form2 = nullptr;
 }
 
 int TForm2::Radius() const { return state_.tokei_size; }
@@ -268,6 +264,9 @@ void TForm2::DrawCountdownFrame() {
   // The face fills the whole picture itself.
   QImage frame = NewFrame();
   if (frame.isNull()) return;
+  // A running countdown's end is kept in step with the wall clock by the
+  // dispatcher (daylight saving, a clock set by hand): follow it.
+  if (!state_.countdown_preview && state_.alarms[0].onset) countdown_target = state_.alarms[0].time;
   {
     Canvas canvas(frame);
     DrawCountdownFace(canvas, state_, device_geometry_, countdown_target, clock_.Now(), spin_step,

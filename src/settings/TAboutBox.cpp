@@ -11,8 +11,6 @@
 #include "platform/Color.h"
 #include "platform/WindowServices.h"
 
-TAboutBox* AboutBox = nullptr;
-
 namespace {
 
 constexpr QSize kClientSize(288, 175);
@@ -74,7 +72,6 @@ void TLinkLabel::mouseReleaseEvent(QMouseEvent* e) {
 
 TAboutBox::TAboutBox(const QString& exe_dir, QWidget* parent)
     : QDialog(parent), home_page_(QUrl::fromLocalFile(exe_dir + QStringLiteral("tickwell.html"))) {
-  AboutBox = this;
   open_document = [](const QUrl& url) { QDesktopServices::openUrl(url); };
   setWindowTitle(QStringLiteral("バージョン情報"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -128,9 +125,7 @@ TAboutBox::TAboutBox(const QString& exe_dir, QWidget* parent)
   move(ws::CentredOnScreen(size()));
 }
 
-TAboutBox::~TAboutBox() {
-  if (AboutBox == this) AboutBox = nullptr;
-}
+TAboutBox::~TAboutBox() = default;
 
 void TAboutBox::Label2Click() {
   // What the desktop makes of the request is not examined.
