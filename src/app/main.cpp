@@ -18,6 +18,7 @@
 int main(int argc, char** argv) {
   ShutdownSignals::CatchEarly();
   PreferX11UnderXWayland();
+  DropUnusableScaleFactor();
   TApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("tickwell"));
   // The button is a tool window; the program ends when it closes, not when

@@ -83,3 +83,12 @@ class TApplication : public QApplication {
 // program takes the X11 platform, unless the user has chosen one with
 // QT_QPA_PLATFORM. Called before the application object is made.
 void PreferX11UnderXWayland();
+
+// A scale factor the toolkit would take and then place every window wrongly
+// with (QT_SCALE_FACTOR of 0, below it, not finite, or beyond
+// kMaxScaleFactor) is dropped with a note on the standard error, so the
+// program runs at the screen's own scale. Text the toolkit ignores itself.
+// Called before the application object is made; returns whether it dropped
+// one.
+inline constexpr double kMaxScaleFactor = 16.0;
+bool DropUnusableScaleFactor();
