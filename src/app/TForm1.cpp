@@ -115,11 +115,10 @@ void TForm1::CreateComponents() {
   mnu_about = add_item("バージョン情報...", &TForm1::mnu_aboutClick);
   PopupMenu1->addSeparator();
   Exit1 = add_item("終了", &TForm1::Exit1Click);
-
-  CreateTrayIcon();
 }
 
 void TForm1::CreateTrayIcon() {
+  if (TrayIcon1) return;
   TrayIcon1 = new QSystemTrayIcon(this);
   TrayIcon1->setIcon(QIcon(QPixmap::fromImage(art::ProgramIcon())));
   TrayIcon1->setToolTip(QStringLiteral("ポコリン"));
@@ -188,6 +187,13 @@ void TForm1::Message(const QString& text) {
     startup_messages_ << text;
   else
     services_.messages.ShowMessage(text);
+}
+
+void TForm1::CompleteStartup() {
+  // The tray icon is drawn and may ask the desktop bus for a notification
+  // area; the button shows without waiting for that.
+  CreateTrayIcon();
+  ShowStartupMessages();
 }
 
 void TForm1::ShowStartupMessages() {
