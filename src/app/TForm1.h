@@ -193,7 +193,6 @@ class TForm1 : public QWidget, public ButtonHost {
   TForm2* clock_form_ = nullptr;     // the same, for the settings dialog
   QWidget* countdown_dialog_ = nullptr;
   bool shut_down_ = false;
-  bool menu_from_centre_ = false;  // the menu is being opened by a right press on the centre
   WallClockWatch* wall_clock_watch_ = nullptr;
   QTimer* recheck_ = nullptr;  // coalesces reschedules asked for by input
   QElapsedTimer since_tick_;   // since the dispatcher's last tick

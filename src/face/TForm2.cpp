@@ -47,6 +47,7 @@ TForm2::TForm2(SharedState& state, Clock& clock, Random& random, QWidget* parent
   // The clock shows while the button is held; it must never take the focus
   // from the window the user was working in.
   setAttribute(Qt::WA_ShowWithoutActivating);
+  ws::SetAcceptsFocus(this, false);
   setAttribute(Qt::WA_OpaquePaintEvent);
   Timer1 = new QTimer(this);
   Timer1->setInterval(kTickMs);
