@@ -1,0 +1,217 @@
+#!/usr/bin/env bash
+# The program in a Wayland session: a headless mutter (GNOME's compositor)
+# that starts XWayland, the program on XWayland's X display, and a small
+# window standing for the one the user was typing in, first a native
+# Wayland window, then an X11 one. Presses on the button (left, middle,
+# left with SHIFT), made through the compositor as a user's hands are and
+# through XWayland's X server with xdotool, must leave that window active,
+# so that the next key reaches it. The menu from a right press and its
+# dialog take the keyboard; dragging by the ring moves the button.
+#   WaylandSessionTest.sh TICKWELL BUILT_EXE_DIR FOCUS_PROBE COMPOSITOR_INPUT [SCREENSHOT_DIR]
+# The compositor runs in namespaces of its own (its own /tmp/.X11-unix, as
+# mutter wants one that everybody may write to, its own network namespace
+# for XWayland's abstract socket, its own process tree), so nothing of it
+# outlives the test. Needs root or unprivileged user namespaces for that;
+# where neither is there the test says "skipped:" with the reason.
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+if [ "${1:-}" != --inside ]; then
+  exe=$1 built=$2 probe=$3 input=$4 shots=${5:-}
+  trap 'rm -rf "$work"' EXIT
+  for tool in mutter Xwayland dbus-run-session unshare xdotool xprop; do
+    command -v "$tool" >/dev/null || { echo "FAILED: $tool is not installed (scripts/deps)"; exit 1; }
+  done
+  if ! unshare --mount --net --pid --fork --kill-child --map-root-user true 2>/dev/null &&
+    ! unshare --mount --net --pid --fork --kill-child true 2>/dev/null; then
+    echo "skipped: cannot make the namespaces the compositor runs in ($(unshare --mount true 2>&1))"
+    exit 77
+  fi
+  maproot=()
+  [ "$(id -u)" -ne 0 ] && maproot=(--map-root-user)
+  unset DISPLAY WAYLAND_DISPLAY
+  # mutter ends when the command it was given ends; the time limit ends the
+  # whole process tree of the namespace in any case.
+  timeout -k 5 200 unshare --mount --net --pid --fork --kill-child --propagation private "${maproot[@]}" \
+    bash -c 'mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix &&
+      exec dbus-run-session -- mutter --headless --wayland --virtual-monitor 1280x800 \
+        --wayland-display tickwell-test -- bash "$0" --inside "$@"' \
+    "$0" "$work" "$exe" "$built" "$probe" "$input" "$shots" 2>"$work/mutter.log"
+  status=$?
+  if [ -f "$work/counts" ]; then
+    read -r passed failed <"$work/counts"
+  else
+    failed=$((failed + 1))
+    echo "FAILED: the session did not run to its end (status $status)"
+  fi
+  if [ "$failed" -ne 0 ]; then
+    echo "--- compositor log"; grep -v -E "ALSA|xkbcomp|keycodes above|^$" "$work/mutter.log" | tail -40
+    echo "--- program log"; cat "$work/log" 2>/dev/null
+  fi
+  summary wayland-session
+  exit
+fi
+
+# --- Inside the session: DISPLAY names XWayland's display, WAYLAND_DISPLAY
+# the compositor's socket.
+rm -rf "$work"
+work=$2 exe=$3 built=$4 probe=$5 input=$6 shots=$7
+export XDG_RUNTIME_DIR=$work/run
+prog=$work/prog
+out=$work/windows.out  # what the test windows report
+pids=()
+finish() {
+  for p in "${pids[@]}"; do kill -TERM "$p" 2>/dev/null; done
+  echo "$passed $failed" >"$work/counts"
+}
+trap finish EXIT
+
+# Input through the compositor: one session for the whole test (its end
+# would take the seat's keyboard away).
+coproc INPUT { "$input"; }
+pids+=($INPUT_PID)
+ci() {  # ci STEP...: the steps taken; false with the reason printed otherwise
+  local reply
+  echo "$*" >&"${INPUT[1]}"
+  read -r reply <&"${INPUT[0]}" || reply="error: no answer"
+  [ "$reply" = ok ] || { echo "compositor input: $reply"; return 1; }
+}
+ci sleep 0
+check "input through the compositor (mutter's remote-desktop session)" $?
+
+waitfor() {  # waitfor SECONDS COMMAND...: until the command succeeds
+  local n=$(($1 * 10))
+  shift
+  for _ in $(seq $n); do
+    "$@" >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  return 1
+}
+reported() { grep -q -x -F "$1" "$out"; }  # reported LINE: a test window printed it
+lines() { wc -l <"$out"; }
+# A visible window of the program with the size given (WxH); prints its id.
+program_window() {
+  local w
+  for w in $(xdotool search --onlyvisible --class tickwell 2>/dev/null); do
+    if xdotool getwindowgeometry "$w" | grep -q "Geometry: $1\$"; then
+      echo "$w"
+      return 0
+    fi
+  done
+  return 1
+}
+export -f program_window
+
+: >"$out"
+# --- 1. The native Wayland window is active.
+QT_QPA_PLATFORM=wayland "$probe" wayland-window 500 300 >>"$out" 2>"$work/probe.log" &
+pids+=($!)
+waitfor 20 reported "wayland-window active"
+check "a native Wayland window is active ($(head -n 1 "$out"))" $?
+
+# --- 2. The program, started as from a terminal of the session: it takes
+# XWayland itself.
+copy_program "$exe" "$built" "$prog"
+(cd "$prog" && exec env -u QT_QPA_PLATFORM SDL_AUDIODRIVER=dummy ./tickwell >>"$work/log" 2>&1) &
+pids+=($!)
+waitfor 60 program_window 47x47
+check "the button shows on XWayland's display" $?
+button=$(program_window 47x47)
+eval "$(xdotool getwindowgeometry --shell "$button")"
+bx=$X by=$Y
+cx=$((bx + 23)) cy=$((by + 23))
+check "the button stays above ($(xprop -id "$button" _NET_WM_STATE))" \
+  $(xprop -id "$button" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE; echo $?)
+check "the button never takes the focus ($(xprop -id "$button" WM_HINTS WM_PROTOCOLS | tr -s '\n\t' ' '))" \
+  $(xprop -id "$button" WM_HINTS | grep -q "accepts input or input focus: False" &&
+    ! xprop -id "$button" WM_PROTOCOLS | grep -q WM_TAKE_FOCUS; echo $?)
+check "the Wayland window is still active" $(reported "wayland-window active" && ! reported "wayland-window inactive"; echo $?)
+if ! import -window root "$work/root.png" 2>"$work/import.log"; then
+  echo "note: no picture of the whole screen from XWayland's root window ($(head -n 1 "$work/import.log"))"
+fi
+
+# press WINDOW HOW BUTTON [shift] KEY: press-and-hold on the centre, the
+# clock opens and closes again, and WINDOW keeps the focus: it reports no
+# change of state, and the key typed after the release reaches it.
+n=0
+press() {
+  local window=$1 how=$2 b=$3 shift=$4 key=$5 from clock
+  from=$(lines)
+  n=$((n + 1))
+  if [ "$how" = compositor ]; then
+    ci move $cx $cy sleep 200
+    [ "$shift" = shift ] && ci keydown ffe1
+    ci down "$b" sleep 300
+  else
+    xdotool mousemove $cx $cy sleep 0.2
+    [ "$shift" = shift ] && xdotool keydown shift
+    xdotool mousedown "$b" sleep 0.3
+  fi
+  waitfor 5 program_window 400x400
+  clock=$?
+  if [ -n "$shots" ] && [ $clock -eq 0 ]; then
+    import -window "$(program_window 400x400)" "$shots/wayland-clock-$n.png"
+    import -window "$button" "$shots/wayland-button-$n.png"
+  fi
+  if [ "$how" = compositor ]; then
+    ci up "$b" sleep 300
+    [ "$shift" = shift ] && ci keyup ffe1
+  else
+    xdotool mouseup "$b" sleep 0.3
+    [ "$shift" = shift ] && xdotool keyup shift
+  fi
+  waitfor 5 bash -c '! program_window 400x400'
+  clock=$((clock + $?))
+  ci key "$(printf '%x' "'$key")" sleep 300
+  waitfor 3 bash -c "tail -n +$((from + 1)) '$out' | grep -q -x '$window key $key'"
+  local typed=$?
+  local changes
+  changes=$(tail -n +$((from + 1)) "$out" | grep -c -x -E "$window (in)?active")
+  check "$window, press through $how with button $b${shift:+ and SHIFT}: the clock opened and closed ($clock), the window stayed active ($changes changes), the next key reached it ($typed)" \
+    $([ $clock -eq 0 ] && [ "$changes" -eq 0 ] && [ $typed -eq 0 ]; echo $?)
+}
+
+# --- 3. Presses with the native Wayland window active.
+for how in compositor xdotool; do
+  press wayland-window $how 1 "" a
+  press wayland-window $how 2 "" b
+  press wayland-window $how 1 shift c
+done
+
+# --- 4. An X11 window active instead.
+QT_QPA_PLATFORM=xcb "$probe" x11-window 400 240 >>"$out" 2>>"$work/probe.log" &
+pids+=($!)
+waitfor 20 xdotool search --onlyvisible --name '^x11-window$'
+x11=$(xdotool search --onlyvisible --name '^x11-window$' | head -n 1)
+# The compositor does not hand the focus to a new window of another program
+# by itself; the user clicks into it.
+eval "$(xdotool getwindowgeometry --shell "$x11")"
+ci move $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) sleep 100 down 1 up 1
+waitfor 10 reported "x11-window active"
+check "an X11 window is active" $?
+for how in compositor xdotool; do
+  press x11-window $how 1 "" d
+  press x11-window $how 2 "" e
+  press x11-window $how 1 shift f
+done
+check "the X11 window is XWayland's active window" \
+  $([ "$(xprop -root _NET_ACTIVE_WINDOW | awk '{print $NF}')" = "$(printf '0x%x' "$x11")" ]; echo $?)
+
+# --- 5. The menu from a right press takes the keyboard: Down six times and
+# Return choose "バージョン情報...", whose box Escape closes.
+ci move $cx $cy sleep 200 down 3 up 3 sleep 800 key ff54 key ff54 key ff54 key ff54 key ff54 key ff54 \
+  sleep 100 key ff0d
+waitfor 10 xdotool search --onlyvisible --name '^バージョン情報'
+check "the menu took the keyboard: its entry opened the About box" $?
+ci key ff1b
+waitfor 5 bash -c "! xdotool search --onlyvisible --name '^バージョン情報'"
+check "the About box took the keyboard: Escape closed it" $?
+
+# --- 6. Dragged by its ring through the compositor, the button moves.
+ci move $cx $((cy - 20)) sleep 200 down 1 sleep 200 move $((cx + 50)) $((cy + 5)) sleep 200 \
+  move $((cx + 100)) $((cy + 30)) sleep 300 up 1 sleep 500
+eval "$(xdotool getwindowgeometry --shell "$button")"
+check "dragged by the ring by (100, 50), the button moved from ($bx, $by) to ($X, $Y)" \
+  $([ "$X" -eq $((bx + 100)) ] && [ "$Y" -eq $((by + 50)) ]; echo $?)
+
+if grep -i -E "sanitizer|runtime error" "$work/log"; then failed=$((failed + 1)); fi
