@@ -178,6 +178,13 @@ void MakeToolWindow(QWidget* w) {
   SetAcceptsFocus(w, false);
 }
 
+void MakeGlanceWindow(QWidget* w) {
+  w->setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint |
+                    (w->windowFlags() & Qt::WindowStaysOnTopHint));
+  w->setAttribute(Qt::WA_ShowWithoutActivating);
+  SetAcceptsFocus(w, false);
+}
+
 bool StartInteractiveMove(QWidget* w) {
   QWindow* win = w->windowHandle();
   return win && win->startSystemMove();

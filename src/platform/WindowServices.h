@@ -44,6 +44,13 @@ bool AcceptsFocus(const QWidget* w);
 // Frameless tool window with no taskbar entry that does not take the focus.
 void MakeToolWindow(QWidget* w);
 
+// A frameless window with no taskbar entry that shows for a glance while
+// the program is not the active one (the large clock): it does not take the
+// focus, is shown without activating, and is of a type (a splash window)
+// that window managers neither focus nor hide. KWin hides the tool windows
+// of a program whose own window is not the active one, after the first.
+void MakeGlanceWindow(QWidget* w);
+
 // Hands the window to the window system's interactive move. Returns false
 // where the system offers none; the caller then follows the mouse itself.
 bool StartInteractiveMove(QWidget* w);

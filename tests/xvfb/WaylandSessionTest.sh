@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
-# The program in a Wayland session: a headless mutter (GNOME's compositor)
-# that starts XWayland, the program on XWayland's X display, and a small
-# window standing for the one the user was typing in, first a native
-# Wayland window, then an X11 one. Presses on the button (left, middle,
-# left with SHIFT), made through the compositor as a user's hands are and
-# through XWayland's X server with xdotool, must leave that window active,
-# so that the next key reaches it. The menu from a right press and its
-# dialog take the keyboard; dragging by the ring moves the button.
-#   WaylandSessionTest.sh TICKWELL BUILT_EXE_DIR FOCUS_PROBE COMPOSITOR_INPUT [SCREENSHOT_DIR]
+# The program in a Wayland session: a headless compositor that starts
+# XWayland (mutter, GNOME's, or KWin, Plasma's), the program on XWayland's X
+# display, and a small window standing for the one the user was typing in,
+# first a native Wayland window, then an X11 one. Presses on the button
+# (left, middle, left with SHIFT) must leave that window active. Under
+# mutter the presses are made both through the compositor, as a user's
+# hands make them (mutter's remote-desktop session), and through XWayland's
+# X server with xdotool, and the key typed after each release must reach the
+# window; the menu from a right press and its dialog take the keyboard, and
+# dragging by the ring moves the button. KWin offers no input for a test
+# client here, so under KWin the presses come from xdotool and the window's
+# activation is what is checked.
+#   WaylandSessionTest.sh mutter|kwin TICKWELL BUILT_EXE_DIR FOCUS_PROBE COMPOSITOR_INPUT [SCREENSHOT_DIR]
 # The compositor runs in namespaces of its own (its own /tmp/.X11-unix, as
 # mutter wants one that everybody may write to, its own network namespace
 # for XWayland's abstract socket, its own process tree), so nothing of it
@@ -16,27 +20,49 @@
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 if [ "${1:-}" != --inside ]; then
-  exe=$1 built=$2 probe=$3 input=$4 shots=${5:-}
+  compositor=$1 exe=$2 built=$3 probe=$4 input=$5 shots=${6:-}
   trap 'rm -rf "$work"' EXIT
-  for tool in mutter Xwayland dbus-run-session unshare xdotool xprop; do
+  case $compositor in
+    mutter) tools=(mutter) ;;
+    kwin) tools=(kwin_wayland) ;;
+  esac
+  for tool in "${tools[@]}" Xwayland dbus-run-session unshare xdotool xprop; do
     command -v "$tool" >/dev/null || { echo "FAILED: $tool is not installed (scripts/deps)"; exit 1; }
   done
-  if ! unshare --mount --net --pid --fork --kill-child --map-root-user true 2>/dev/null &&
-    ! unshare --mount --net --pid --fork --kill-child true 2>/dev/null; then
+  if ! unshare --mount --net --pid --fork --kill-child true 2>/dev/null &&
+    ! unshare --mount --net --pid --fork --kill-child --map-root-user true 2>/dev/null; then
     echo "skipped: cannot make the namespaces the compositor runs in ($(unshare --mount true 2>&1))"
     exit 77
   fi
   maproot=()
-  [ "$(id -u)" -ne 0 ] && maproot=(--map-root-user)
-  unset DISPLAY WAYLAND_DISPLAY
-  # mutter ends when the command it was given ends; the time limit ends the
-  # whole process tree of the namespace in any case.
+  unshare --mount true 2>/dev/null || maproot=(--map-root-user)
+  case $compositor in
+    mutter)
+      # mutter ends when the command it was given ends.
+      start=(mutter --headless --wayland --virtual-monitor 1280x800 --wayland-display tickwell-test --)
+      ;;
+    kwin)
+      # Debian's kwin_wayland carries a file capability (to raise its own
+      # limits) that a process whose bounding set lacks it, as in many
+      # containers, cannot start at all; a copy without it runs the same.
+      cp "$(command -v kwin_wayland)" "$work/kwin_wayland"
+      start=("$work/kwin_wayland" --virtual --xwayland --width 1280 --height 800 --socket tickwell-test
+             --no-lockscreen --no-global-shortcuts --exit-with-session)
+      ;;
+  esac
+  # KWin runs the session command without arguments and with output of its
+  # own: the command is a small script that calls this one back.
+  printf '#!/bin/bash\nexec bash %q --inside %q %q %q %q %q %q %q >>%q 2>&1\n' "$0" "$compositor" "$work" \
+    "$exe" "$built" "$probe" "$input" "$shots" "$work/inside.log" >"$work/inside.sh"
+  chmod +x "$work/inside.sh"
+  unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
+  # The time limit ends the whole process tree of the namespace in any case.
   timeout -k 5 200 unshare --mount --net --pid --fork --kill-child --propagation private "${maproot[@]}" \
-    bash -c 'mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix &&
-      exec dbus-run-session -- mutter --headless --wayland --virtual-monitor 1280x800 \
-        --wayland-display tickwell-test -- bash "$0" --inside "$@"' \
-    "$0" "$work" "$exe" "$built" "$probe" "$input" "$shots" 2>"$work/mutter.log"
+    bash -c 'mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix && exec dbus-run-session -- "$@"' \
+    bash "${start[@]}" "$work/inside.sh" >"$work/compositor.log" 2>&1 &
+  wait $!
   status=$?
+  cat "$work/inside.log" 2>/dev/null
   if [ -f "$work/counts" ]; then
     read -r passed failed <"$work/counts"
   else
@@ -44,39 +70,48 @@ if [ "${1:-}" != --inside ]; then
     echo "FAILED: the session did not run to its end (status $status)"
   fi
   if [ "$failed" -ne 0 ]; then
-    echo "--- compositor log"; grep -v -E "ALSA|xkbcomp|keycodes above|^$" "$work/mutter.log" | tail -40
+    echo "--- compositor log"; grep -v -E "ALSA|xkbcomp|keycodes above|^$" "$work/compositor.log" | tail -40
     echo "--- program log"; cat "$work/log" 2>/dev/null
   fi
-  summary wayland-session
+  summary "$compositor-session"
   exit
 fi
 
 # --- Inside the session: DISPLAY names XWayland's display, WAYLAND_DISPLAY
 # the compositor's socket.
 rm -rf "$work"
-work=$2 exe=$3 built=$4 probe=$5 input=$6 shots=$7
+compositor=$2 work=$3 exe=$4 built=$5 probe=$6 input=$7 shots=$8
 export XDG_RUNTIME_DIR=$work/run
 prog=$work/prog
 out=$work/windows.out  # what the test windows report
 pids=()
 finish() {
+  if grep -i -E "sanitizer|runtime error" "$work/log"; then failed=$((failed + 1)); fi
   for p in "${pids[@]}"; do kill -TERM "$p" 2>/dev/null; done
   echo "$passed $failed" >"$work/counts"
 }
 trap finish EXIT
 
-# Input through the compositor: one session for the whole test (its end
-# would take the seat's keyboard away).
-coproc INPUT { "$input"; }
-pids+=($INPUT_PID)
+# Input through the compositor under mutter: one session for the whole test
+# (its end would take the seat's keyboard away).
+if [ "$compositor" = mutter ]; then
+  coproc INPUT { "$input"; }
+  pids+=($INPUT_PID)
+fi
 ci() {  # ci STEP...: the steps taken; false with the reason printed otherwise
   local reply
+  [ "$compositor" = mutter ] || return 1
   echo "$*" >&"${INPUT[1]}"
   read -r reply <&"${INPUT[0]}" || reply="error: no answer"
   [ "$reply" = ok ] || { echo "compositor input: $reply"; return 1; }
 }
-ci sleep 0
-check "input through the compositor (mutter's remote-desktop session)" $?
+if [ "$compositor" = mutter ]; then
+  ci sleep 0
+  check "input through the compositor (mutter's remote-desktop session)" $?
+  hows=(compositor xdotool)
+else
+  hows=(xdotool)
+fi
 
 waitfor() {  # waitfor SECONDS COMMAND...: until the command succeeds
   local n=$(($1 * 10))
@@ -132,7 +167,8 @@ fi
 
 # press WINDOW HOW BUTTON [shift] KEY: press-and-hold on the centre, the
 # clock opens and closes again, and WINDOW keeps the focus: it reports no
-# change of state, and the key typed after the release reaches it.
+# change of state, and (with input through the compositor) the key typed
+# after the release reaches it.
 n=0
 press() {
   local window=$1 how=$2 b=$3 shift=$4 key=$5 from clock
@@ -162,17 +198,21 @@ press() {
   fi
   waitfor 5 bash -c '! program_window 400x400'
   clock=$((clock + $?))
-  ci key "$(printf '%x' "'$key")" sleep 300
-  waitfor 3 bash -c "tail -n +$((from + 1)) '$out' | grep -q -x '$window key $key'"
-  local typed=$?
+  local typed=0 typed_text=""
+  if [ "$compositor" = mutter ]; then
+    ci key "$(printf '%x' "'$key")" sleep 300
+    waitfor 3 bash -c "tail -n +$((from + 1)) '$out' | grep -q -x '$window key $key'"
+    typed=$?
+    typed_text=", the next key reached it ($typed)"
+  fi
   local changes
   changes=$(tail -n +$((from + 1)) "$out" | grep -c -x -E "$window (in)?active")
-  check "$window, press through $how with button $b${shift:+ and SHIFT}: the clock opened and closed ($clock), the window stayed active ($changes changes), the next key reached it ($typed)" \
+  check "$window, press through $how with button $b${shift:+ and SHIFT}: the clock opened and closed ($clock), the window stayed active ($changes changes)$typed_text" \
     $([ $clock -eq 0 ] && [ "$changes" -eq 0 ] && [ $typed -eq 0 ]; echo $?)
 }
 
 # --- 3. Presses with the native Wayland window active.
-for how in compositor xdotool; do
+for how in "${hows[@]}"; do
   press wayland-window $how 1 "" a
   press wayland-window $how 2 "" b
   press wayland-window $how 1 shift c
@@ -183,19 +223,24 @@ QT_QPA_PLATFORM=xcb "$probe" x11-window 400 240 >>"$out" 2>>"$work/probe.log" &
 pids+=($!)
 waitfor 20 xdotool search --onlyvisible --name '^x11-window$'
 x11=$(xdotool search --onlyvisible --name '^x11-window$' | head -n 1)
-# The compositor does not hand the focus to a new window of another program
-# by itself; the user clicks into it.
+# mutter does not hand the focus to a new window of another program by
+# itself; the user clicks into it (under KWin, which has no input for the
+# test, a pager's request does it).
 eval "$(xdotool getwindowgeometry --shell "$x11")"
-ci move $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) sleep 100 down 1 up 1
+ci move $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) sleep 100 down 1 up 1 ||
+  xdotool windowactivate "$x11"
 waitfor 10 reported "x11-window active"
 check "an X11 window is active" $?
-for how in compositor xdotool; do
+for how in "${hows[@]}"; do
   press x11-window $how 1 "" d
   press x11-window $how 2 "" e
   press x11-window $how 1 shift f
 done
+check "the button still shows after the focus moved between other programs" $(program_window 47x47 >/dev/null; echo $?)
 check "the X11 window is XWayland's active window" \
   $([ "$(xprop -root _NET_ACTIVE_WINDOW | awk '{print $NF}')" = "$(printf '0x%x' "$x11")" ]; echo $?)
+
+if [ "$compositor" != mutter ]; then exit; fi
 
 # --- 5. The menu from a right press takes the keyboard: Down six times and
 # Return choose "バージョン情報...", whose box Escape closes.
@@ -214,4 +259,3 @@ eval "$(xdotool getwindowgeometry --shell "$button")"
 check "dragged by the ring by (100, 50), the button moved from ($bx, $by) to ($X, $Y)" \
   $([ "$X" -eq $((bx + 100)) ] && [ "$Y" -eq $((by + 50)) ]; echo $?)
 
-if grep -i -E "sanitizer|runtime error" "$work/log"; then failed=$((failed + 1)); fi
