@@ -16,7 +16,9 @@
 
 int main(int argc, char** argv) {
   ShutdownSignals::CatchEarly();
-  PreferX11UnderXWayland();
+  const DisplayChoice display = ChooseDisplay();
+  if (!display.message.isEmpty()) std::fprintf(stderr, "%s\n", qPrintable(display.message));
+  if (!display.usable) return 1;
   TApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("tickwell"));
   // The button is a tool window; the program ends when it closes, not when

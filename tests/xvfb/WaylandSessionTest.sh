@@ -34,6 +34,11 @@ if [ "${1:-}" != --inside ]; then
     echo "skipped: cannot make the namespaces the compositor runs in ($(unshare --mount true 2>&1))"
     exit 77
   fi
+  # No display at all: the program says so and ends.
+  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM SDL_AUDIODRIVER=dummy "$exe" >"$work/nodisplay.log" 2>&1
+  status=$?
+  check "without any display the program ends with status 1 ($status) and says why ($(head -n 1 "$work/nodisplay.log"))" \
+    $([ $status -eq 1 ] && grep -q "no display to open (DISPLAY and WAYLAND_DISPLAY are unset)" "$work/nodisplay.log"; echo $?)
   maproot=()
   unshare --mount true 2>/dev/null || maproot=(--map-root-user)
   case $compositor in
@@ -64,7 +69,8 @@ if [ "${1:-}" != --inside ]; then
   status=$?
   cat "$work/inside.log" 2>/dev/null
   if [ -f "$work/counts" ]; then
-    read -r passed failed <"$work/counts"
+    read -r p f <"$work/counts"
+    passed=$((passed + p)) failed=$((failed + f))
   else
     failed=$((failed + 1))
     echo "FAILED: the session did not run to its end (status $status)"
@@ -148,7 +154,8 @@ check "a native Wayland window is active ($(head -n 1 "$out"))" $?
 # XWayland itself.
 copy_program "$exe" "$built" "$prog"
 (cd "$prog" && exec env -u QT_QPA_PLATFORM SDL_AUDIODRIVER=dummy ./tickwell >>"$work/log" 2>&1) &
-pids+=($!)
+program=$!
+pids+=($program)
 waitfor 60 program_window 47x47
 check "the button shows on XWayland's display" $?
 button=$(program_window 47x47)
@@ -259,3 +266,29 @@ eval "$(xdotool getwindowgeometry --shell "$button")"
 check "dragged by the ring by (100, 50), the button moved from ($bx, $by) to ($X, $Y)" \
   $([ "$X" -eq $((bx + 100)) ] && [ "$Y" -eq $((by + 50)) ]; echo $?)
 
+# --- 7. Bad input. The program ends (SIGTERM), then starts again with a
+# WAYLAND_DISPLAY naming no socket: X11 is there, so it runs on X11.
+kill -TERM $program
+wait $program
+check "the program ends on SIGTERM with status 0" $?
+(cd "$prog" && exec env -u QT_QPA_PLATFORM WAYLAND_DISPLAY=no-such-socket SDL_AUDIODRIVER=dummy ./tickwell \
+  >>"$work/log" 2>&1) &
+program=$!
+pids+=($program)
+waitfor 60 program_window 47x47
+check "with WAYLAND_DISPLAY naming no socket the button shows on X11" $?
+kill -TERM $program
+wait $program
+# XWayland's display without its authority file: it does not open, so the
+# program shows as a native Wayland window, and says so. (A runtime folder
+# of its own keeps it from handing over to a copy still ending.)
+mkdir -m 700 "$work/run2"
+(cd "$prog" && exec env -u QT_QPA_PLATFORM XAUTHORITY="$work/no-such-file" XDG_RUNTIME_DIR="$work/run2" \
+  WAYLAND_DISPLAY="$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" SDL_AUDIODRIVER=dummy ./tickwell >"$work/noauth.log" 2>&1) &
+program=$!
+pids+=($program)
+sleep 3
+check "without XWayland's authority file the program runs as a Wayland window and says so ($(grep -m 1 tickwell: "$work/noauth.log"))" \
+  $(kill -0 $program 2>/dev/null && grep -q 'cannot open the X display ".*"; the button shows as a Wayland window' "$work/noauth.log" &&
+    ! program_window 47x47 >/dev/null; echo $?)
+[ "$failed" -eq 0 ] || cat "$work/noauth.log"
