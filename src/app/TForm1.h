@@ -122,7 +122,8 @@ class TForm1 : public QWidget, public ButtonHost {
   void TrayIcon1MouseDown(TMouseButton button, TShiftState shift, int x, int y);
 
   // A later start of the program asks the running one to come forward: the
-  // button is raised and made the foreground window.
+  // button is raised and asked to be the foreground window, which, as it
+  // never takes the focus, leaves the focus where it is.
   void BringToFront();
 
   // Components, named as the window names them.
