@@ -179,7 +179,7 @@ void MakeToolWindow(QWidget* w) {
 }
 
 void MakeGlanceWindow(QWidget* w) {
-  w->setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint |
+  w->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint |
                     (w->windowFlags() & Qt::WindowStaysOnTopHint));
   w->setAttribute(Qt::WA_ShowWithoutActivating);
   SetAcceptsFocus(w, false);

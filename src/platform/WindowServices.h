@@ -46,9 +46,11 @@ void MakeToolWindow(QWidget* w);
 
 // A frameless window with no taskbar entry that shows for a glance while
 // the program is not the active one (the large clock): it does not take the
-// focus, is shown without activating, and is of a type (a splash window)
-// that window managers neither focus nor hide. KWin hides the tool windows
-// of a program whose own window is not the active one, after the first.
+// focus, is shown without activating, and on X11 it bypasses the window
+// manager (override-redirect), which therefore neither focuses nor hides it.
+// A managed tool window would not do: KWin hides the tool windows of a
+// program that is not the active one, all but the first it took in.
+// Raising it works; the window manager's "above" state does not apply.
 void MakeGlanceWindow(QWidget* w);
 
 // Hands the window to the window system's interactive move. Returns false

@@ -14,7 +14,8 @@
 #   WaylandSessionTest.sh mutter|kwin TICKWELL BUILT_EXE_DIR FOCUS_PROBE COMPOSITOR_INPUT [SCREENSHOT_DIR]
 # The compositor runs in namespaces of its own (its own /tmp/.X11-unix, as
 # mutter wants one that everybody may write to, its own network namespace
-# for XWayland's abstract socket, its own process tree), so nothing of it
+# for XWayland's abstract socket, its own process tree with its own /proc,
+# where the leak checker finds the threads it stops), so nothing of it
 # outlives the test. Needs root or unprivileged user namespaces for that;
 # where neither is there the test says "skipped:" with the reason.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
@@ -29,8 +30,8 @@ if [ "${1:-}" != --inside ]; then
   for tool in "${tools[@]}" Xwayland dbus-run-session unshare xdotool xprop; do
     command -v "$tool" >/dev/null || { echo "FAILED: $tool is not installed (scripts/deps)"; exit 1; }
   done
-  if ! unshare --mount --net --pid --fork --kill-child true 2>/dev/null &&
-    ! unshare --mount --net --pid --fork --kill-child --map-root-user true 2>/dev/null; then
+  if ! unshare --mount --net --pid --fork --kill-child --mount-proc true 2>/dev/null &&
+    ! unshare --mount --net --pid --fork --kill-child --mount-proc --map-root-user true 2>/dev/null; then
     echo "skipped: cannot make the namespaces the compositor runs in ($(unshare --mount true 2>&1))"
     exit 77
   fi
@@ -62,7 +63,7 @@ if [ "${1:-}" != --inside ]; then
   chmod +x "$work/inside.sh"
   unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
   # The time limit ends the whole process tree of the namespace in any case.
-  timeout -k 5 200 unshare --mount --net --pid --fork --kill-child --propagation private "${maproot[@]}" \
+  timeout -k 5 200 unshare --mount --net --pid --fork --kill-child --mount-proc --propagation private "${maproot[@]}" \
     bash -c 'mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix && exec dbus-run-session -- "$@"' \
     bash "${start[@]}" "$work/inside.sh" >"$work/compositor.log" 2>&1 &
   wait $!
