@@ -38,10 +38,7 @@ constexpr int kExposeFallbackMs = 300;
 }  // namespace
 
 TForm2::TForm2(SharedState& state, Clock& clock, Random& random, QWidget* parent)
-    : QWidget(parent),
-      state_(state),
-      clock_(clock),
-      random_(random) {
+    : QWidget(parent), state_(state), clock_(clock), random_(random) {
   Form2 = this;
   opening_ms = OnScreenMs(kOpeningMsOnScreen);
   // The clock shows while the button is held; it must never take the focus

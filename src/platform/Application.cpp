@@ -47,9 +47,8 @@ DisplayProbe SystemDisplayProbe() {
       },
       [] {
         const QString name = qEnvironmentVariable("WAYLAND_DISPLAY");
-        const QString path = name.startsWith('/')
-                                 ? name
-                                 : qEnvironmentVariable("XDG_RUNTIME_DIR") + '/' + name;
+        const QString path =
+            name.startsWith('/') ? name : qEnvironmentVariable("XDG_RUNTIME_DIR") + '/' + name;
         struct stat st {};
         return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISSOCK(st.st_mode);
       },

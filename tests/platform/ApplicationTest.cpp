@@ -84,7 +84,8 @@ TEST(ChooseDisplay, TakesX11WhereItOpensWaylandWhereOnlyItIsThereAndSaysWhyWhere
     }
     EXPECT_EQ(choice.usable, c.usable);
     if (*c.message) {
-      EXPECT_TRUE(choice.message.contains(QString::fromUtf8(c.message))) << choice.message.toStdString();
+      EXPECT_TRUE(choice.message.contains(QString::fromUtf8(c.message)))
+          << choice.message.toStdString();
     } else {
       EXPECT_TRUE(choice.message.isEmpty()) << choice.message.toStdString();
     }

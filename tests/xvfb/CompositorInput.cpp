@@ -36,10 +36,14 @@ bool Ok(const QDBusMessage& reply, const QString& step) {
 // Linux input event codes of the mouse buttons.
 int ButtonCode(int b) {
   switch (b) {
-    case 1: return 0x110;  // BTN_LEFT
-    case 2: return 0x112;  // BTN_MIDDLE
-    case 3: return 0x111;  // BTN_RIGHT
-    default: return 0;
+    case 1:
+      return 0x110;  // BTN_LEFT
+    case 2:
+      return 0x112;  // BTN_MIDDLE
+    case 3:
+      return 0x111;  // BTN_RIGHT
+    default:
+      return 0;
   }
 }
 
@@ -65,9 +69,11 @@ class Session {
         reply = session_.call("NotifyPointerMotionRelative", x - at_.x(), y - at_.y());
         at_ = QPointF(x, y);
       } else if (step == "down" || step == "up") {
-        reply = session_.call("NotifyPointerButton", ButtonCode(static_cast<int>(arg())), step == "down");
+        reply = session_.call("NotifyPointerButton", ButtonCode(static_cast<int>(arg())),
+                              step == "down");
       } else if (step == "keydown" || step == "keyup") {
-        reply = session_.call("NotifyKeyboardKeysym", static_cast<uint>(arg(16)), step == "keydown");
+        reply =
+            session_.call("NotifyKeyboardKeysym", static_cast<uint>(arg(16)), step == "keydown");
       } else if (step == "key") {
         const uint keysym = static_cast<uint>(arg(16));
         reply = session_.call("NotifyKeyboardKeysym", keysym, true);
@@ -120,7 +126,8 @@ int main(int argc, char** argv) {
 
   char line[1024];
   while (std::fgets(line, sizeof line, stdin)) {
-    const QStringList steps = QString::fromLocal8Bit(line).simplified().split(' ', Qt::SkipEmptyParts);
+    const QStringList steps =
+        QString::fromLocal8Bit(line).simplified().split(' ', Qt::SkipEmptyParts);
     if (!session.Run(steps)) {
       std::fflush(stdout);
       return 1;

@@ -17,13 +17,15 @@ class ProbeWindow : public QRasterWindow {
  public:
   explicit ProbeWindow(QString title) : title_(std::move(title)) {
     setTitle(title_);
-    connect(this, &QWindow::activeChanged, this, [this] { Report(isActive() ? "active" : "inactive"); });
+    connect(this, &QWindow::activeChanged, this,
+            [this] { Report(isActive() ? "active" : "inactive"); });
   }
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
-    p.fillRect(QRect(QPoint(0, 0), size()), isActive() ? QColor(40, 120, 200) : QColor(150, 150, 150));
+    p.fillRect(QRect(QPoint(0, 0), size()),
+               isActive() ? QColor(40, 120, 200) : QColor(150, 150, 150));
     p.setPen(Qt::white);
     p.drawText(QRect(QPoint(0, 0), size()), Qt::AlignCenter,
                title_ + (isActive() ? QStringLiteral(" (active)") : QStringLiteral(" (inactive)")));
