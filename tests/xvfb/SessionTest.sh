@@ -23,15 +23,6 @@ trap cleanup EXIT
 shot() {  # keeps a screenshot only when a folder was given, straight in it
   if [ -n "$shots" ]; then import -window root "$shots/$1.png"; fi
 }
-waitfor() {  # waitfor SECONDS COMMAND...: until the command succeeds
-  local n=$(($1 * 10))
-  shift
-  for _ in $(seq $n); do
-    "$@" >/dev/null 2>&1 && return 0
-    sleep 0.1
-  done
-  return 1
-}
 
 # --- the desktop
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
@@ -42,16 +33,7 @@ sleep 0.5  # openbox finishes its start-up
 copy_program "$exe" "$built" "$prog" tickwell.html
 
 # The button: the program's visible 47 x 47 window (default size 45 + 2).
-button_window() {
-  local w
-  for w in $(xdotool search --onlyvisible --class tickwell 2>/dev/null); do
-    if xdotool getwindowgeometry "$w" | grep -q "Geometry: 47x47"; then
-      echo "$w"
-      return 0
-    fi
-  done
-  return 1
-}
+button_window() { program_window 47x47; }
 start() {  # start [ENV...]: the program from its own folder, waiting for its button
   (cd "$prog" && exec env "$@" ./tickwell >>"$work/log" 2>&1) &
   pid=$!

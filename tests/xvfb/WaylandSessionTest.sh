@@ -120,29 +120,8 @@ else
   hows=(xdotool)
 fi
 
-waitfor() {  # waitfor SECONDS COMMAND...: until the command succeeds
-  local n=$(($1 * 10))
-  shift
-  for _ in $(seq $n); do
-    "$@" >/dev/null 2>&1 && return 0
-    sleep 0.1
-  done
-  return 1
-}
 reported() { grep -q -x -F "$1" "$out"; }  # reported LINE: a test window printed it
 lines() { wc -l <"$out"; }
-# A visible window of the program with the size given (WxH); prints its id.
-program_window() {
-  local w
-  for w in $(xdotool search --onlyvisible --class tickwell 2>/dev/null); do
-    if xdotool getwindowgeometry "$w" | grep -q "Geometry: $1\$"; then
-      echo "$w"
-      return 0
-    fi
-  done
-  return 1
-}
-export -f program_window
 
 : >"$out"
 # --- 1. The native Wayland window is active.

@@ -63,6 +63,32 @@ wait_window() {  # wait_window TRIES [XDOTOOL-SEARCH-OPTION...] NAME
   return 1
 }
 
+# Runs a command every 0.1 s until it succeeds, for up to SECONDS.
+waitfor() {  # waitfor SECONDS COMMAND...
+  local n=$(($1 * 10))
+  shift
+  for _ in $(seq $n); do
+    "$@" >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# A visible window of the program with the size given (WxH, such as 47x47
+# for the button at its default size); prints its id. Exported, for the
+# conditions that waitfor runs in a shell of their own.
+program_window() {  # program_window WxH
+  local w
+  for w in $(xdotool search --onlyvisible --class tickwell 2>/dev/null); do
+    if xdotool getwindowgeometry "$w" | grep -q "Geometry: $1\$"; then
+      echo "$w"
+      return 0
+    fi
+  done
+  return 1
+}
+export -f program_window
+
 # The program copied into a folder with the default files it loads beside it
 # (settings are written there too).
 copy_program() {  # copy_program EXECUTABLE DEFAULT_FILES_DIR FOLDER [EXTRA-FILE...]
