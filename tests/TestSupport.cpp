@@ -1,11 +1,15 @@
 #include "TestSupport.h"
 
+#include <grp.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QStringEncoder>
+#include <cstdio>
+#include <string>
 
 ScratchDir::ScratchDir() {}
 
@@ -51,4 +55,53 @@ QList<QByteArray> LinesWithEnds(const QByteArray& bytes) {
   }
   if (start < bytes.size()) lines.append(bytes.sliced(start));
   return lines;
+}
+
+namespace {
+
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNogroup = 65534;
+// The child's status when it could not leave root or start.
+constexpr int kCannotDrop = 125;
+
+void SkipWithoutOrdinaryUser() {
+  GTEST_SKIP() << "running as root, and the user nobody could not be taken to meet a refusal "
+                  "as an ordinary user meets it";
+}
+
+}  // namespace
+
+bool OrdinaryUserRunsThis() {
+  if (::geteuid() != 0) return true;
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::string filter =
+      std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+  std::fflush(stdout);
+  std::fflush(stderr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    // Only async-signal-safe calls until the new program runs.
+    char* const argv[] = {const_cast<char*>("unprivileged"), const_cast<char*>(filter.c_str()),
+                          nullptr};
+    if (::setgroups(0, nullptr) == 0 && ::setresgid(kNogroup, kNogroup, kNogroup) == 0 &&
+        ::setresuid(kNobody, kNobody, kNobody) == 0)
+      ::execv("/proc/self/exe", argv);
+    ::_exit(kCannotDrop);
+  }
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid ||
+      (WIFEXITED(status) && WEXITSTATUS(status) == kCannotDrop)) {
+    SkipWithoutOrdinaryUser();
+    return false;
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "the run as the user nobody failed (its output is above)";
+  return false;
+}
+
+bool InEllipse(int x, int y, double x1, double y1, double x2, double y2) {
+  const double cx = (x1 + x2) / 2, cy = (y1 + y2) / 2;
+  const double rx = (x2 - x1) / 2, ry = (y2 - y1) / 2;
+  const double dx = (x + 0.5 - cx) / rx, dy = (y + 0.5 - cy) / ry;
+  return dx * dx + dy * dy <= 1.0;
 }

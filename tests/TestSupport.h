@@ -3,7 +3,10 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
+#include <optional>
 
 // A scratch folder that stands in for the executable's directory; removed
 // at the end of the test, so no test touches a real user's files.
@@ -33,3 +36,17 @@ qint64 EndedProcessId();
 // The lines of a file, each with its own line end (CR, LF or CRLF); the last
 // line may have none.
 QList<QByteArray> LinesWithEnds(const QByteArray& bytes);
+
+// For tests of what file permissions refuse: whether the running test's body
+// is to run in this process. Yes when the tests run as an ordinary user (or
+// this is already the run below). Under root, who may write anywhere, no:
+// the test is run again in a new process of this executable as the user
+// "nobody" (its own scratch folders then belong to that user), its verdict
+// is recorded here, and the test is skipped, with the reason, where that user
+// cannot be taken. Use: if (!OrdinaryUserRunsThis()) return;
+bool OrdinaryUserRunsThis();
+
+// Whether the pixel (x, y) belongs to the ellipse inscribed in the box
+// (x1, y1, x2, y2) whose right and bottom edges are exclusive: its centre
+// lies inside the ellipse or on it.
+bool InEllipse(int x, int y, double x1, double y1, double x2, double y2);

@@ -257,7 +257,7 @@ void Tform_aop::CheckBox4Click() {
 void Tform_aop::Button1Click() {
   const QString& text = sound_path_;
   const QString dir = text.left(text.lastIndexOf(QLatin1Char('/')) + 1);
-  const QString start = !dir.isEmpty() && QFileInfo(dir).isDir() ? dir : host_.ExeDir();
+  const QString start = !dir.isEmpty() && QFileInfo(dir).isDir() ? dir : host_.DataDir();
   const QString chosen = services_.messages.AskOpenFileName(
       {QStringLiteral("ファイルを開く"), kSoundFilter, start, QStringLiteral("wav")});
   if (chosen.isEmpty()) return;

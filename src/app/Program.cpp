@@ -1,5 +1,7 @@
 #include "app/Program.h"
 
+#include <QGuiApplication>
+
 #include "app/TForm1.h"
 #include "countdown/TForm_cdntimer.h"
 #include "face/TForm2.h"
@@ -15,6 +17,10 @@ Program::Program(const Services& services, const QString& exe_dir) {
   form_cdntimer_ =
       std::make_unique<TForm_cdntimer>(form1_->State(), services.clock, *form1_, form1_.get());
   form1_->SetCountdownDialog(form_cdntimer_.get());
+  // The end of the desktop session (the session manager asks the program to
+  // commit its data) closes the button like the exit command.
+  if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    QObject::connect(app, &QGuiApplication::commitDataRequest, f1, [f1] { f1->close(); });
 }
 
 Program::~Program() {

@@ -10,7 +10,8 @@ class TForm2;
 class TForm_cdntimer;
 
 // The program's windows, made in their order: the desktop button first (it
-// reads the settings), then the clock window, then the countdown dialog.
+// reads the settings), then the clock window, then the countdown dialog. The
+// end of the desktop session closes the button as the exit command does.
 class Program {
  public:
   Program(const Services& services, const QString& exe_dir);

@@ -16,6 +16,7 @@
 #include "Art.h"
 #include "app/DateHint.h"
 #include "app/HelpWindow.h"
+#include "core/Locations.h"
 #include "core/Settings.h"
 #include "face/TForm2.h"
 #include "platform/Application.h"
@@ -31,10 +32,6 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
-const char kCentreDefault[] = "ボタンsozai#2.bmp";
-const char kAlarmDefault[] = "ボタンAlarm.bmp";
-const char kPedestalDefault[] = "ボタンSoucer.bmp";
-
 constexpr long long kMsPerDayInt = 86400000LL;
 // A slot fires, and a press cannot stop it, within this time after its time.
 constexpr long long kSlotWindowMs = 2000;
@@ -46,6 +43,10 @@ constexpr double kQuickRepressSeconds = 3.0;
 TForm1::TForm1(const Services& services, QString exe_dir, QWidget* parent)
     : QWidget(parent), services_(services), exe_dir_(std::move(exe_dir)) {
   Form1 = this;
+  const SettingsFileChoice settings =
+      ChooseSettingsFile(exe_dir_, QProcessEnvironment::systemEnvironment());
+  ini_path_ = settings.path;
+  if (!settings.warning.isEmpty()) qWarning("tickwell: %s", qPrintable(settings.warning));
   setWindowTitle(QStringLiteral("ポコリン"));
   ws::MakeToolWindow(this);
   setAutoFillBackground(true);
@@ -260,15 +261,15 @@ void TForm1::BuildButton() {
   ws::SetWindowRegion(Panel0, ws::EllipticRegion(0, 0, P, P));
 
   LoadButtonPicture(
-      Image1, state_.button_path, kCentreDefault,
+      Image1, state_.button_path, datafile::kCentre,
       QStringLiteral(
           "設定したボタン中央部画像ファイルが見つからないので、デフォルトのものを使います"));
   LoadButtonPicture(
-      Image3, state_.alarm_path, kAlarmDefault,
+      Image3, state_.alarm_path, datafile::kAlarm,
       QStringLiteral(
           "設定したアラーム用ボタン画像ファイルが見つからないので、デフォルトのものを使います"));
   LoadButtonPicture(
-      Image4, state_.daiza_path, kPedestalDefault,
+      Image4, state_.daiza_path, datafile::kPedestal,
       QStringLiteral(
           "設定したボタン台座用画像ファイルが見つからないので、デフォルトのものを使います"));
 
@@ -281,19 +282,21 @@ void TForm1::MakeCentre32Bit() {
     Image1->SetPicture(Image1->Picture().convertToFormat(QImage::Format_RGB32));
 }
 
-void TForm1::LoadButtonPicture(TImage* image, const QString& path, const char* default_name,
+void TForm1::LoadButtonPicture(TImage* image, const QString& path, const char* default_file,
                                const QString& message) {
   if (QFileInfo::exists(path)) {
     // A file that exists but cannot be decoded keeps the previous picture.
     image->LoadFromFile(path);
     return;
   }
-  const QString fallback = exe_dir_ + QString::fromUtf8(default_name);
+  const QString fallback = DataFilePath(exe_dir_, QString::fromUtf8(default_file));
   if (QFileInfo::exists(fallback)) {
     services_.messages.ShowMessage(message);
     image->LoadFromFile(fallback);
   }
 }
+
+QString TForm1::DataDir() const { return ::DataDir(exe_dir_); }
 
 void TForm1::ReloadCentrePicture() {
   if (!QFileInfo::exists(state_.button_path)) return;

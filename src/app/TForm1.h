@@ -41,7 +41,8 @@ class TForm1 : public QWidget, public ButtonHost {
 
   // ButtonHost: what the dialogs may ask of the button.
   const QString& ExeDir() const override { return exe_dir_; }
-  QString IniPath() const override { return exe_dir_ + QStringLiteral("tickwell.ini"); }
+  QString IniPath() const override { return ini_path_; }
+  QString DataDir() const override;
   bool OnFront() const override;
   void SetTopMost(bool on) override;
   bool Ringing() const override { return ringing; }
@@ -179,7 +180,7 @@ class TForm1 : public QWidget, public ButtonHost {
   void PlaceCentre(const QRect& box);
   void MakeCentre32Bit();
   void OnFrontChosen();
-  void LoadButtonPicture(TImage* image, const QString& path, const char* default_name,
+  void LoadButtonPicture(TImage* image, const QString& path, const char* default_file,
                          const QString& message);
   void StartDrag(TShiftState shift, QPoint global_press);
   void ShowDateHint();
@@ -189,6 +190,7 @@ class TForm1 : public QWidget, public ButtonHost {
 
   Services services_;
   QString exe_dir_;
+  QString ini_path_;  // the settings file in use (ChooseSettingsFile)
   SharedState state_;
   QWidget* clock_window_ = nullptr;  // the clock window (TForm2)
   TForm2* clock_form_ = nullptr;     // the same, for the settings dialog

@@ -8,6 +8,7 @@
 #include "alarms/Tform_aop.h"
 #include "app/HelpWindow.h"
 #include "app/TForm1.h"
+#include "core/Locations.h"
 #include "countdown/TForm_cdntimer.h"
 #include "face/TForm2.h"
 #include "platform/MessageService.h"
@@ -72,7 +73,7 @@ void TForm1::mnusetteiClick() {
 
 // Help window at the table of contents.
 void TForm1::Readmetxt1Click() {
-  const QString path = exe_dir_ + QStringLiteral("tickwell.html");
+  const QString path = DataFilePath(exe_dir_, QString::fromUtf8(datafile::kHelp));
   if (!QFileInfo::exists(path)) {
     services_.messages.ShowMessage(QStringLiteral("ヘルプファイルが見つかりません。\n") +
                                    QDir::toNativeSeparators(path));
@@ -84,6 +85,8 @@ void TForm1::Readmetxt1Click() {
 
 // About box.
 void TForm1::mnu_aboutClick() {
-  TAboutBox about(exe_dir_);
+  // The box links to the help page where it was found.
+  TAboutBox about(QFileInfo(DataFilePath(exe_dir_, QString::fromUtf8(datafile::kHelp))).path() +
+                  u'/');
   about.exec();
 }

@@ -45,8 +45,6 @@ int main(int argc, char** argv) {
   form1 = program.form1();
   form1->on_closed = [] { QCoreApplication::quit(); };
   single_instance.on_activate = [form1] { form1->BringToFront(); };
-  // The end of the desktop session closes the button like the exit command.
-  QObject::connect(&app, &QGuiApplication::commitDataRequest, form1, [form1] { form1->close(); });
 
   form1->show();
   return app.exec();

@@ -10,8 +10,11 @@ class ButtonHost {
 
   // Directory of the executable, with its trailing separator.
   virtual const QString& ExeDir() const = 0;
-  // exe_dir + "tickwell.ini".
+  // The settings file in use: exe_dir + "tickwell.ini" while that folder is
+  // writable, else the one under the user's configuration (Locations.h).
   virtual QString IniPath() const = 0;
+  // The folder of the data files (pictures, sound), where file dialogs start.
+  virtual QString DataDir() const { return ExeDir(); }
 
   // Re-applies size, regions and pictures from the shared state.
   virtual void BuildButton() = 0;

@@ -5,6 +5,7 @@
 #include <limits>
 #include <variant>
 
+#include "core/Locations.h"
 #include "core/SharedState.h"
 #include "platform/Clock.h"
 #include "platform/Color.h"
@@ -20,14 +21,14 @@ using Field =
                  bool Talarm::*, std::int32_t Talarm::*, TDateTime Talarm::*, QString Talarm::*>;
 
 // One key of tickwell.ini. A key without a section lives in every slot's
-// section (SlotSection).
+// section (SlotSection). Its default is the field's value in a newly made
+// record (SharedState.h, ButtonPlacement); a path's default is a data file.
 struct Key {
-  const char* section;  // UTF-8; nullptr for slot keys
-  const char* key;      // a time of day: the hour key
-  const char* key2;     // a time of day: the minute key
-  std::int32_t def;     // integers and Booleans; a time of day: the hour (minute 0)
-  const char* text;     // colours: the default text; strings: the file name after exe_dir
-  std::int32_t min;     // integers are clamped to min..max when read
+  const char* section;    // UTF-8; nullptr for slot keys
+  const char* key;        // a time of day: the hour key
+  const char* key2;       // a time of day: the minute key
+  const char* file_name;  // paths: the data file of the default
+  std::int32_t min;       // integers are clamped to min..max when read
   std::int32_t max;
   Field field;
 };
@@ -35,22 +36,18 @@ struct Key {
 constexpr std::int32_t kIntMin = std::numeric_limits<std::int32_t>::min();
 constexpr std::int32_t kIntMax = std::numeric_limits<std::int32_t>::max();
 
-// The kinds of the table below, each with the default it takes.
-constexpr Key Integer(const char* s, const char* k, std::int32_t def, Field f,
-                      std::int32_t min = kIntMin, std::int32_t max = kIntMax) {
-  return {s, k, nullptr, def, nullptr, min, max, f};
+// The kinds of the table below.
+constexpr Key Plain(const char* s, const char* k, Field f) {
+  return {s, k, nullptr, nullptr, kIntMin, kIntMax, f};
 }
-constexpr Key Boolean(const char* s, const char* k, bool def, Field f) {
-  return {s, k, nullptr, def ? 1 : 0, nullptr, 0, 0, f};
+constexpr Key Bounded(const char* s, const char* k, Field f, std::int32_t min, std::int32_t max) {
+  return {s, k, nullptr, nullptr, min, max, f};
 }
 constexpr Key Path(const char* s, const char* k, const char* file_name, Field f) {
-  return {s, k, nullptr, 0, file_name, 0, 0, f};
-}
-constexpr Key Colour(const char* s, const char* k, const char* def, Field f) {
-  return {s, k, nullptr, 0, def, 0, 0, f};
+  return {s, k, nullptr, file_name, 0, 0, f};
 }
 constexpr Key Time(const char* s, const char* hour_key, const char* minute_key, Field f) {
-  return {s, hour_key, minute_key, 0, nullptr, 0, 0, f};
+  return {s, hour_key, minute_key, nullptr, 0, 0, f};
 }
 
 // The table: every key of the file, once. `tokei/size` and `pos/size` are
@@ -58,42 +55,42 @@ constexpr Key Time(const char* s, const char* hour_key, const char* minute_key, 
 // it eat the machine; houhou is clamped into its 16-bit field so that an
 // out-of-range value stays out of range rather than wrapping to 1..3.
 // clang-format off
-constexpr Key kPosTop      = Integer("pos", "top", 120, &ButtonPlacement::top);
-constexpr Key kPosLeft     = Integer("pos", "left", 360, &ButtonPlacement::left);
-constexpr Key kPosOnfront  = Boolean("pos", "onfront", true, &ButtonPlacement::onfront);
-constexpr Key kPosSize     = Integer("pos", "size", 45, &SharedState::button_size, 2, 1000);
-constexpr Key kTokeiSize   = Integer("tokei", "size", 200, &SharedState::tokei_size, 10, 2000);
-constexpr Key kTokeiHouhou = Integer("tokei", "houhou", 3, &SharedState::houhou,
+constexpr Key kPosTop      = Plain("pos", "top", &ButtonPlacement::top);
+constexpr Key kPosLeft     = Plain("pos", "left", &ButtonPlacement::left);
+constexpr Key kPosOnfront  = Plain("pos", "onfront", &ButtonPlacement::onfront);
+constexpr Key kPosSize     = Bounded("pos", "size", &SharedState::button_size, 2, 1000);
+constexpr Key kTokeiSize   = Bounded("tokei", "size", &SharedState::tokei_size, 10, 2000);
+constexpr Key kTokeiHouhou = Bounded("tokei", "houhou", &SharedState::houhou,
                                      std::numeric_limits<std::int16_t>::min(),
                                      std::numeric_limits<std::int16_t>::max());
-constexpr Key kColorHh     = Colour("color", "hh", "clFuchsia", &SharedState::color_hh);
-constexpr Key kColorMm     = Colour("color", "mm", "clAqua", &SharedState::color_mm);
-constexpr Key kColorSs     = Colour("color", "ss", "clOlive", &SharedState::color_ss);
-constexpr Key kColorJiku   = Colour("color", "jiku", "$00FFA032", &SharedState::color_jiku);
-constexpr Key kColorBan    = Colour("color", "ban", "$00CBFFEC", &SharedState::color_ban);
-constexpr Key kColorWakuOut = Colour("color", "waku_out", "clNavy", &SharedState::color_waku_out);
-constexpr Key kColorWakuIn = Colour("color", "waku_in", "clRed", &SharedState::color_waku_in);
-constexpr Key kColorMemori = Colour("color", "memori", "clSilver", &SharedState::color_memori);
-constexpr Key kColorTmark  = Colour("color", "tmark", "clpurple", &SharedState::color_tmark);
-constexpr Key kColorCdss   = Colour("color", "cdss", "clskyblue", &SharedState::color_cdss);
-constexpr Key kColorCdmm   = Colour("color", "cdmm", "clfuchsia", &SharedState::color_cdmm);
-constexpr Key kColorCdhh   = Colour("color", "cdhh", "clnavy", &SharedState::color_cdhh);
-constexpr Key kColorCdbk   = Colour("color", "cdbk", "clwhite", &SharedState::color_cdbk);
-constexpr Key kColorCdsp   = Colour("color", "cdsp", "clgray", &SharedState::color_cdsp);
-constexpr Key kDaiza       = Path("bitmap", "daiza", "ボタンSoucer.bmp", &SharedState::daiza_path);
-constexpr Key kButton      = Path("bitmap", "button", "ボタンsozai#2.bmp", &SharedState::button_path);
-constexpr Key kAlarm       = Path("bitmap", "alarm", "ボタンAlarm.bmp", &SharedState::alarm_path);
-constexpr Key kFacepic     = Integer("bitmap", "facepic", 0, &SharedState::facepic);
-constexpr Key kFacepath    = Path("bitmap", "facepath", "文字盤Clock#1.bmp", &SharedState::facepath);
+constexpr Key kColorHh     = Plain("color", "hh", &SharedState::color_hh);
+constexpr Key kColorMm     = Plain("color", "mm", &SharedState::color_mm);
+constexpr Key kColorSs     = Plain("color", "ss", &SharedState::color_ss);
+constexpr Key kColorJiku   = Plain("color", "jiku", &SharedState::color_jiku);
+constexpr Key kColorBan    = Plain("color", "ban", &SharedState::color_ban);
+constexpr Key kColorWakuOut = Plain("color", "waku_out", &SharedState::color_waku_out);
+constexpr Key kColorWakuIn = Plain("color", "waku_in", &SharedState::color_waku_in);
+constexpr Key kColorMemori = Plain("color", "memori", &SharedState::color_memori);
+constexpr Key kColorTmark  = Plain("color", "tmark", &SharedState::color_tmark);
+constexpr Key kColorCdss   = Plain("color", "cdss", &SharedState::color_cdss);
+constexpr Key kColorCdmm   = Plain("color", "cdmm", &SharedState::color_cdmm);
+constexpr Key kColorCdhh   = Plain("color", "cdhh", &SharedState::color_cdhh);
+constexpr Key kColorCdbk   = Plain("color", "cdbk", &SharedState::color_cdbk);
+constexpr Key kColorCdsp   = Plain("color", "cdsp", &SharedState::color_cdsp);
+constexpr Key kDaiza       = Path("bitmap", "daiza", datafile::kPedestal, &SharedState::daiza_path);
+constexpr Key kButton      = Path("bitmap", "button", datafile::kCentre, &SharedState::button_path);
+constexpr Key kAlarm       = Path("bitmap", "alarm", datafile::kAlarm, &SharedState::alarm_path);
+constexpr Key kFacepic     = Plain("bitmap", "facepic", &SharedState::facepic);
+constexpr Key kFacepath    = Path("bitmap", "facepath", datafile::kDial, &SharedState::facepath);
 
-constexpr Key kOnset       = Boolean(nullptr, "onset", false, &Talarm::onset);
+constexpr Key kOnset       = Plain(nullptr, "onset", &Talarm::onset);
 constexpr Key kTime        = Time(nullptr, "hh", "mm", &Talarm::time);
-constexpr Key kOne         = Boolean(nullptr, "one", true, &Talarm::one);
-constexpr Key kSound       = Boolean(nullptr, "sound", true, &Talarm::sound);
-constexpr Key kWavepath    = Path(nullptr, "wavepath", "1#Alarm.wav", &Talarm::wavepath);
-constexpr Key kLimit       = Boolean(nullptr, "limit", false, &Talarm::limit);
-constexpr Key kTimes       = Integer(nullptr, "times", 5, &Talarm::times);
-constexpr Key kShowclock   = Boolean(nullptr, "showclock", true, &Talarm::showclock);
+constexpr Key kOne         = Plain(nullptr, "one", &Talarm::one);
+constexpr Key kSound       = Plain(nullptr, "sound", &Talarm::sound);
+constexpr Key kWavepath    = Path(nullptr, "wavepath", datafile::kSound, &Talarm::wavepath);
+constexpr Key kLimit       = Plain(nullptr, "limit", &Talarm::limit);
+constexpr Key kTimes       = Plain(nullptr, "times", &Talarm::times);
+constexpr Key kShowclock   = Plain(nullptr, "showclock", &Talarm::showclock);
 // clang-format on
 
 // The countdown dialog reads its last minutes with a default of its own.
@@ -130,29 +127,40 @@ auto& At(const Target<S, P>& t, T Talarm::*m) {
 
 QString SectionOf(const Key& k, int slot) { return k.section ? U(k.section) : SlotSection(slot); }
 
+// The records whose fields hold the defaults.
+const SharedState& DefaultState() {
+  static const SharedState state;
+  return state;
+}
+const ButtonPlacement kDefaultPlacement;
+
 void ReadKey(const IniFile& ini, const Key& k, const Target<SharedState, ButtonPlacement>& t,
              const QString& exe_dir) {
   const QString section = SectionOf(k, t.slot);
   const QString key = U(k.key);
+  const Target<const SharedState, const ButtonPlacement> defaults{&DefaultState(),
+                                                                  &kDefaultPlacement, t.slot};
   std::visit(
       [&](auto m) {
         auto& field = At(t, m);
+        const auto& def = At(defaults, m);
         using F = std::remove_reference_t<decltype(field)>;
         if constexpr (std::is_same_v<F, bool>) {
-          field = ini.ReadBool(section, key, k.def != 0);
+          field = ini.ReadBool(section, key, def);
         } else if constexpr (std::is_same_v<F, std::int32_t> || std::is_same_v<F, std::int16_t>) {
-          field = static_cast<F>(std::clamp(ini.ReadInteger(section, key, k.def), k.min, k.max));
+          field = static_cast<F>(std::clamp(ini.ReadInteger(section, key, def), k.min, k.max));
         } else if constexpr (std::is_same_v<F, TColor>) {
-          const TColor def = StringToColor(U(k.text)).value_or(clBlack);
-          field = StringToColor(ini.ReadString(section, key, U(k.text))).value_or(def);
+          field = StringToColor(ini.ReadString(section, key, {})).value_or(def);
         } else if constexpr (std::is_same_v<F, QString>) {
-          field = ini.ReadString(section, key, exe_dir + U(k.text));
+          field = ini.ReadString(section, key, DataFilePath(exe_dir, U(k.file_name)));
         } else {
           static_assert(std::is_same_v<F, TDateTime>);
-          const int h = ini.ReadInteger(section, key, k.def);
-          const int mi = ini.ReadInteger(section, U(k.key2), 0);
+          int h0, m0, s0, ms0;
+          DecodeTime(def, &h0, &m0, &s0, &ms0);
+          const int h = ini.ReadInteger(section, key, h0);
+          const int mi = ini.ReadInteger(section, U(k.key2), m0);
           const bool valid = h >= 0 && h <= 23 && mi >= 0 && mi <= 59;
-          field = valid ? EncodeTime(h, mi, 0) : EncodeTime(k.def, 0, 0);
+          field = valid ? EncodeTime(h, mi, 0) : def;
         }
       },
       k.field);
@@ -195,16 +203,22 @@ void WriteKeys(IniFile& ini, std::initializer_list<const Key*> keys, const Const
 // encoding cannot hold ends the writer there, as a file that cannot be
 // written does: the keys before it are saved, the rest are not, and the
 // error goes on to the caller.
+// The settings folder under the user's configuration is made at the first
+// write.
 template <class Fn>
 void WriteFile(const QString& ini_path, Fn&& write) {
   IniFile ini(ini_path);
+  auto commit = [&] {
+    MakeSettingsFolder(ini_path);
+    ini.Commit();
+  };
   try {
     write(ini);
   } catch (const IniWriteError&) {
-    ini.Commit();
+    commit();
     throw;
   }
-  ini.Commit();
+  commit();
 }
 
 constexpr int kFirstAlarm = 1;
@@ -289,6 +303,8 @@ void WriteCountdownDuration(const QString& ini_path, int hours, int minutes) {
 void ReadCountdownDuration(const QString& ini_path, int* hours, int* minutes) {
   const IniFile ini(ini_path);
   const QString section = SlotSection(0);
-  *hours = ini.ReadInteger(section, U(kTime.key), kTime.def);
+  int default_hours, m, sec, ms;
+  DecodeTime(DefaultState().alarms[0].time, &default_hours, &m, &sec, &ms);
+  *hours = ini.ReadInteger(section, U(kTime.key), default_hours);
   *minutes = ini.ReadInteger(section, U(kTime.key2), kCountdownMinutesDefault);
 }

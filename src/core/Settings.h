@@ -9,7 +9,7 @@ struct SharedState;
 // that the reader and every writer walk.
 
 // The button's place and the always-on-top setting, which live in the main
-// window rather than in the shared state.
+// window rather than in the shared state. The start values are the defaults.
 struct ButtonPlacement {
   std::int32_t top = 120;
   std::int32_t left = 360;
@@ -17,14 +17,15 @@ struct ButtonPlacement {
 };
 
 // The start-up read: every key in the start-up order, defaults for what is
-// missing or unusable. exe_dir ends with a separator; default paths are
-// built from it. First removes the temporary file a process killed while it
-// saved may have left beside the settings file.
+// missing or unusable. exe_dir ends with a separator; default paths are the
+// data files found from it (DataFilePath). First removes the temporary file a process killed while
+// it saved may have left beside the settings file.
 void LoadSettings(const QString& ini_path, const QString& exe_dir, SharedState& state,
                   ButtonPlacement& placement);
 
 // The writers. Each writes exactly its keys, in its order, and replaces the
-// file once; IniWriteError when the file cannot be written. A path that the
+// file once, making its folder first when it is missing (MakeSettingsFolder);
+// IniWriteError when the file cannot be written. A path that the
 // file's encoding cannot hold (a CP932 file from Windows) ends the writer at
 // that key with IniWriteError: the keys before it are saved, the rest not.
 // Shut-down: pos/top, pos/left, the onset of slots 1..6.

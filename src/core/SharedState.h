@@ -7,6 +7,11 @@
 #include "platform/Clock.h"
 #include "platform/Color.h"
 
+// The start values below are the defaults of tickwell.ini: the reader gives a
+// missing or unusable key the value a newly made record holds (Settings.cpp),
+// so each default is written here and nowhere else. Default picture and sound
+// paths are the data files found at start-up (core/Locations.h).
+
 // One alarm slot. Slot 0 is the countdown timer, slots 1..6 the daily alarms.
 struct Talarm {
   bool onset = false;      // armed
@@ -19,10 +24,9 @@ struct Talarm {
   QString wavepath;        // full path of the wave or MIDI file
 };
 
-// Everything the windows share. The main window owns the one instance; every
-// other window is given a reference to it.
-struct SharedState {
-  // Persisted appearance (tickwell.ini).
+// The clock's look as the settings dialog previews it while it is open: the
+// record it copies when it opens and puts back when it is cancelled.
+struct ClockAppearance {
   std::int32_t tokei_size = 200;  // clock radius in pixels
   TColor color_hh = clFuchsia;
   TColor color_mm = clAqua;
@@ -33,12 +37,18 @@ struct SharedState {
   TColor color_waku_in = clRed;
   TColor color_memori = clSilver;
   TColor color_tmark = clPurple;  // the "T" mark on the button
+  std::int32_t facepic = 0;       // 0 drawn dial, 1 dial picture
+  QString facepath;               // dial picture
+};
+
+// Everything the windows share. The main window owns the one instance; every
+// other window is given a reference to it.
+struct SharedState : ClockAppearance {
+  // Persisted (tickwell.ini), besides the clock's look.
   QString daiza_path;             // pedestal picture
   QString button_path;            // centre picture
   QString alarm_path;             // centre picture while an alarm blinks
   std::int32_t button_size = 45;  // button diameter in pixels
-  std::int32_t facepic = 0;       // 0 drawn dial, 1 dial picture
-  QString facepath;               // dial picture
   TColor color_cdss = clSkyBlue;  // countdown face: seconds
   TColor color_cdmm = clFuchsia;  // countdown face: minutes
   TColor color_cdhh = clNavy;     // countdown face: hours

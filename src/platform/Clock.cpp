@@ -4,6 +4,7 @@
 
 namespace {
 const QDate kEpoch(1899, 12, 30);
+constexpr long long kMsPerDayInt = 86400000;
 }
 
 double TimeOfDay(TDateTime t) {
@@ -17,7 +18,7 @@ TDateTime EncodeTime(int h, int m, int s, int ms) {
 }
 
 void DecodeTime(TDateTime t, int* h, int* m, int* s, int* ms) {
-  long long total = std::llround(TimeOfDay(t) * kMsPerDay) % 86400000LL;
+  long long total = std::llround(TimeOfDay(t) * kMsPerDay) % kMsPerDayInt;
   *h = static_cast<int>(total / 3600000);
   *m = static_cast<int>(total / 60000 % 60);
   *s = static_cast<int>(total / 1000 % 60);
@@ -25,10 +26,18 @@ void DecodeTime(TDateTime t, int* h, int* m, int* s, int* ms) {
 }
 
 QDateTime ToQDateTime(TDateTime t) {
-  const double day = std::floor(t);
-  int h, m, s, ms;
-  DecodeTime(t, &h, &m, &s, &ms);
-  return QDateTime(kEpoch.addDays(static_cast<qint64>(day)), QTime(h, m, s, ms));
+  // Far beyond the calendar's years (and for infinities and NaN) there is
+  // no date.
+  if (!(std::fabs(t) < 1e12)) return {};
+  double day = std::floor(t);
+  long long ms = std::llround((t - day) * kMsPerDay);
+  // From 23:59:59.9995 on the nearest millisecond is the next midnight.
+  if (ms >= kMsPerDayInt) {
+    ms -= kMsPerDayInt;
+    day += 1;
+  }
+  return QDateTime(kEpoch.addDays(static_cast<qint64>(day)),
+                   QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)));
 }
 
 TDateTime FromQDateTime(const QDateTime& dt) {

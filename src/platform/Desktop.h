@@ -23,17 +23,3 @@ class X11Desktop : public Desktop {
   void SetForegroundWindow(WindowHandle w) override;
   bool ShiftDown() override;
 };
-
-class FakeDesktop : public Desktop {
- public:
-  WindowHandle ForegroundWindow() override { return foreground; }
-  void SetForegroundWindow(WindowHandle w) override {
-    foreground = w;
-    ++set_calls;
-  }
-  bool ShiftDown() override { return shift; }
-
-  WindowHandle foreground = 0;
-  int set_calls = 0;
-  bool shift = false;
-};

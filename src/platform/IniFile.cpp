@@ -163,6 +163,45 @@ QStringDecoder& Utf8Decoder() {
   return decoder;
 }
 
+QString Decode(QByteArrayView bytes, IniEncoding encoding) {
+  if (encoding == IniEncoding::Utf8) return Utf8Decoder().decode(bytes);
+  QStringDecoder& decoder = Cp932Decoder();
+  // Without the code page (a Qt built without ICU) the names and numbers,
+  // which are ASCII, are still found.
+  return decoder.isValid() ? QString(decoder.decode(bytes)) : QString::fromLatin1(bytes);
+}
+
+// Nothing when the text does not come back unchanged from the encoding.
+std::optional<QByteArray> Encode(const QString& text, IniEncoding encoding) {
+  QByteArray bytes;
+  if (encoding == IniEncoding::Utf8) {
+    bytes = text.toUtf8();
+  } else {
+    QStringEncoder encoder(kCp932Name, QStringConverter::Flag::Stateless);
+    if (encoder.isValid()) {
+      bytes = encoder.encode(text);
+      if (encoder.hasError()) return std::nullopt;
+    } else {
+      bytes = text.toLatin1();
+      if (std::any_of(bytes.cbegin(), bytes.cend(), [](char c) { return c & 0x80; }))
+        return std::nullopt;
+    }
+  }
+  // A character the encoding holds only as a look-alike would come back as
+  // another text: refuse it rather than store a different path.
+  if (Decode(bytes, encoding) != text) return std::nullopt;
+  return bytes;
+}
+
+bool IsAscii(QByteArrayView bytes) {
+  return std::none_of(bytes.begin(), bytes.end(), [](char c) { return c & 0x80; });
+}
+
+// How a line reads: UTF-8 when it is valid UTF-8, else the code page.
+IniEncoding LineEncoding(QByteArrayView bytes) {
+  return IsValidUtf8(bytes) ? IniEncoding::Utf8 : IniEncoding::Cp932;
+}
+
 // ---------------------------------------------------------------------------
 // Replacing the file
 
@@ -219,9 +258,10 @@ bool ReplaceFile(const QString& path, const QByteArray& bytes) {
   struct stat st {};
   const bool existed = ::stat(final_name.constData(), &st) == 0;
 
-  // The new file keeps the permissions of the one it replaces.
+  // The new file keeps the permissions of the one it replaces; one that
+  // cannot be given them is not put in its place.
   auto fill = [&](int fd) {
-    if (existed) ::fchmod(fd, st.st_mode & 07777);
+    if (existed && ::fchmod(fd, st.st_mode & 07777) != 0) return false;
     return WriteAll(fd, bytes) && ::fsync(fd) == 0;
   };
 
@@ -337,39 +377,12 @@ IniFile::IniFile(QString path) : path_(std::move(path)) {
   Parse(bytes);
 }
 
-QString IniFile::Decode(QByteArrayView bytes) const {
-  if (encoding_ == IniEncoding::Utf8) return Utf8Decoder().decode(bytes);
-  QStringDecoder& decoder = Cp932Decoder();
-  // Without the code page (a Qt built without ICU) the names and numbers,
-  // which are ASCII, are still found.
-  return decoder.isValid() ? QString(decoder.decode(bytes)) : QString::fromLatin1(bytes);
-}
-
-std::optional<QByteArray> IniFile::Encode(const QString& text) const {
-  QByteArray bytes;
-  if (encoding_ == IniEncoding::Utf8) {
-    bytes = text.toUtf8();
-  } else {
-    QStringEncoder encoder(kCp932Name, QStringConverter::Flag::Stateless);
-    if (encoder.isValid()) {
-      bytes = encoder.encode(text);
-      if (encoder.hasError()) return std::nullopt;
-    } else {
-      bytes = text.toLatin1();
-      if (std::any_of(bytes.cbegin(), bytes.cend(), [](char c) { return c & 0x80; }))
-        return std::nullopt;
-    }
-  }
-  // A character the encoding holds only as a look-alike would come back as
-  // another text: refuse it rather than store a different path.
-  if (Decode(bytes) != text) return std::nullopt;
-  return bytes;
-}
-
 void IniFile::Parse(const QByteArray& bytes) {
-  encoding_ = bytes.startsWith(kBom) || IsValidUtf8(bytes) ? IniEncoding::Utf8 : IniEncoding::Cp932;
   bool first = true;
   bool line_end_seen = false;
+  // Lines with bytes beyond ASCII, by how they read.
+  qsizetype utf8_lines = 0;
+  qsizetype cp932_lines = 0;
 
   auto add_line = [&](Line line) {
     QByteArrayView raw(line.bytes);
@@ -377,9 +390,12 @@ void IniFile::Parse(const QByteArray& bytes) {
     if (first)
       while (raw.startsWith(kBom)) raw = raw.sliced(kBom.size());
     first = false;
+    line.encoding = LineEncoding(raw);
+    if (!IsAscii(raw)) ++(line.encoding == IniEncoding::Utf8 ? utf8_lines : cp932_lines);
+    const IniEncoding encoding = line.encoding;
     const QByteArrayView trimmed = TrimBlanks(raw);
     if (trimmed.startsWith('[')) {
-      const QString text = Decode(trimmed);
+      const QString text = Decode(trimmed, encoding);
       if (const auto name = HeaderName(text)) {
         const QString folded = Fold(*name);
         sections_.append(Section{std::move(line), {}, -1});
@@ -391,7 +407,7 @@ void IniFile::Parse(const QByteArray& bytes) {
     const qsizetype eq = trimmed.startsWith(';') ? -1 : trimmed.indexOf('=');
     if (eq >= 0) {
       const std::pair<qsizetype, QString> id(sections_.size() - 1,
-                                             Fold(Decode(TrimBlanks(trimmed.first(eq)))));
+                                             Fold(Decode(TrimBlanks(trimmed.first(eq)), encoding)));
       if (!key_index_.contains(id)) key_index_.insert(id, current.lines.size());
       current.last_key = current.lines.size();
     }
@@ -418,28 +434,32 @@ void IniFile::Parse(const QByteArray& bytes) {
     start = i + 1;
   }
   if (start < n) add_line(Line{bytes.sliced(start), {}});
+  encoding_ =
+      bytes.startsWith(kBom) || utf8_lines >= cp932_lines ? IniEncoding::Utf8 : IniEncoding::Cp932;
 }
 
-std::optional<QByteArray> IniFile::RawValue(const QString& section, const QString& key) const {
+std::optional<std::pair<QByteArray, IniEncoding>> IniFile::RawValue(const QString& section,
+                                                                    const QString& key) const {
   const auto s = section_index_.constFind(Fold(section));
   if (s == section_index_.cend()) return std::nullopt;
   const auto k = key_index_.constFind({*s, Fold(key)});
   if (k == key_index_.cend()) return std::nullopt;
-  const QByteArray& line = sections_[*s].lines[*k].bytes;
-  const QByteArrayView after = QByteArrayView(line).sliced(line.indexOf('=') + 1);
-  return CutToMaxBytes(Unquote(TrimBlanks(after)), encoding_).toByteArray();
+  const Line& line = sections_[*s].lines[*k];
+  const QByteArrayView after = QByteArrayView(line.bytes).sliced(line.bytes.indexOf('=') + 1);
+  return std::pair(CutToMaxBytes(Unquote(TrimBlanks(after)), line.encoding).toByteArray(),
+                   line.encoding);
 }
 
 QString IniFile::ReadString(const QString& section, const QString& key, const QString& def) const {
   const auto raw = RawValue(section, key);
-  return raw ? Decode(*raw) : def;
+  return raw ? Decode(raw->first, raw->second) : def;
 }
 
 std::int32_t IniFile::ReadInteger(const QString& section, const QString& key,
                                   std::int32_t def) const {
   const auto raw = RawValue(section, key);
   if (!raw) return def;
-  return ParseIniInteger(Decode(*raw)).value_or(def);
+  return ParseIniInteger(Decode(raw->first, raw->second)).value_or(def);
 }
 
 bool IniFile::ReadBool(const QString& section, const QString& key, bool def) const {
@@ -450,21 +470,43 @@ bool IniFile::ValueExists(const QString& section, const QString& key) const {
   return RawValue(section, key).has_value();
 }
 
-void IniFile::InsertLine(Section& sec, qsizetype at, QByteArray bytes) {
+void IniFile::InsertLine(Section& sec, qsizetype at, Line line) {
   // Only the file's last line can lack a line end; a line put after it needs one.
   Line* before = at > 0 ? &sec.lines[at - 1] : (sec.header ? &*sec.header : nullptr);
   if (before && before->end.isEmpty()) before->end = line_end_;
-  sec.lines.insert(at, Line{std::move(bytes), line_end_});
+  sec.lines.insert(at, std::move(line));
+}
+
+std::optional<IniFile::Line> IniFile::MakeLine(QByteArrayView head, IniEncoding head_encoding,
+                                               const QString& text) const {
+  auto make = [&](IniEncoding encoding) -> std::optional<Line> {
+    QByteArray bytes = head.toByteArray();
+    if (head_encoding != encoding && !IsAscii(head)) {
+      const auto again = Encode(Decode(head, head_encoding), encoding);
+      if (!again) return std::nullopt;
+      bytes = *again;
+    }
+    const auto tail = Encode(text, encoding);
+    if (!tail) return std::nullopt;
+    bytes += *tail;
+    const IniEncoding reads_as = LineEncoding(bytes);
+    return Line{std::move(bytes), line_end_, reads_as};
+  };
+  auto line = make(encoding_);
+  // Code-page bytes that happen to be valid UTF-8 would read as UTF-8.
+  if (line && line->encoding != encoding_) line = make(IniEncoding::Utf8);
+  return line;
 }
 
 void IniFile::WriteString(const QString& section, const QString& key, const QString& value) {
-  const auto stored = Encode(StoredValue(value));
-  if (!stored) throw IniWriteError(path_);
+  const QString stored = u'=' + StoredValue(value);
+  // Refused before anything changes.
+  if (!Encode(stored, encoding_)) throw IniWriteError(path_);
   const QString folded_section = Fold(section);
   auto s = section_index_.constFind(folded_section);
   if (s == section_index_.cend()) {
-    const auto header = Encode(u'[' + section + u']');
-    if (!header) throw IniWriteError(path_);
+    const auto header = MakeLine({}, encoding_, u'[' + section + u']');
+    if (!header || !Encode(key + stored, encoding_)) throw IniWriteError(path_);
     // The new section goes after the file's last line, which may need a line end.
     for (auto it = sections_.rbegin(); it != sections_.rend(); ++it) {
       Line* last = !it->lines.isEmpty() ? &it->lines.back() : (it->header ? &*it->header : nullptr);
@@ -472,25 +514,28 @@ void IniFile::WriteString(const QString& section, const QString& key, const QStr
       if (last->end.isEmpty()) last->end = line_end_;
       break;
     }
-    sections_.append(Section{Line{*header, line_end_}, {}, -1});
+    sections_.append(Section{*header, {}, -1});
     s = section_index_.insert(folded_section, sections_.size() - 1);
   }
   Section& sec = sections_[*s];
   const std::pair<qsizetype, QString> id(*s, Fold(key));
   if (const auto k = key_index_.constFind(id); k != key_index_.cend()) {
     // The key keeps its spelling; only the value changes.
-    QByteArray& line = sec.lines[*k].bytes;
-    const QByteArrayView trimmed = TrimBlanks(QByteArrayView(line));
-    line = TrimBlanks(trimmed.first(trimmed.indexOf('='))).toByteArray() + '=' + *stored;
+    Line& line = sec.lines[*k];
+    const QByteArrayView trimmed = TrimBlanks(QByteArrayView(line.bytes));
+    auto written = MakeLine(TrimBlanks(trimmed.first(trimmed.indexOf('='))), line.encoding, stored);
+    if (!written) throw IniWriteError(path_);
+    written->end = line.end;
+    line = std::move(*written);
     return;
   }
-  const auto key_bytes = Encode(key);
-  if (!key_bytes) throw IniWriteError(path_);
+  auto written = MakeLine({}, encoding_, key + stored);
+  if (!written) throw IniWriteError(path_);
   // Right after the section's last key, so that blank lines and comments
   // that lead into the next section stay where they are. Only non-key lines
   // follow that point, so no line index of the key index moves.
   const qsizetype at = sec.last_key + 1;
-  InsertLine(sec, at, *key_bytes + '=' + *stored);
+  InsertLine(sec, at, std::move(*written));
   key_index_.insert(id, at);
   sec.last_key = at;
 }
@@ -518,7 +563,15 @@ QByteArray IniFile::Bytes() const {
   return out;
 }
 
-QString IniFile::Text() const { return Decode(Bytes()); }
+QString IniFile::Text() const {
+  QString text;
+  auto add = [&text](const Line& line) { text += Decode(line.bytes + line.end, line.encoding); };
+  for (const Section& sec : sections_) {
+    if (sec.header) add(*sec.header);
+    for (const Line& line : sec.lines) add(line);
+  }
+  return text;
+}
 
 void IniFile::Commit() {
   // A file we could not read would lose everything it holds.

@@ -41,15 +41,20 @@ enum class IniEncoding { Utf8, Cp932 };
 // The file is kept as the bytes it was read as, line by line with each line's
 // own ending: a write changes only the lines of the keys written (and adds
 // new ones), every other byte comes back as it was, whatever it holds. The
-// text is decoded only to find sections and keys and to read values: as UTF-8
-// when the whole file is valid UTF-8 or starts with a UTF-8 byte-order mark,
-// else as CP932. Values are written in that same encoding; a value that the
-// file's encoding cannot hold is refused with IniWriteError.
+// text is decoded only to find sections and keys and to read values, each
+// line on its own: as UTF-8 when the line is valid UTF-8, else as CP932, so
+// one stray byte misreads no more than its own line. The lines the program
+// writes go in the encoding most of the file's other non-ASCII lines use
+// (UTF-8 for a new file, a file with none, a tie, or a file that starts with
+// a UTF-8 byte-order mark); a value that encoding cannot hold is refused with
+// IniWriteError. A line in the code page whose bytes would read as UTF-8 is
+// written in UTF-8 instead, so that it reads back as written.
 class IniFile {
  public:
   explicit IniFile(QString path);
 
   const QString& Path() const { return path_; }
+  // The encoding written keys go in.
   IniEncoding Encoding() const { return encoding_; }
 
   QString ReadString(const QString& section, const QString& key, const QString& def) const;
@@ -75,7 +80,7 @@ class IniFile {
   // beside the file at path: temporary files whose process no longer runs.
   static void RemoveStaleTemporaries(const QString& path);
 
-  // The bytes Commit() would write, and the same decoded, for tests.
+  // The bytes Commit() would write, and the same decoded line by line, for tests.
   QByteArray Bytes() const;
   QString Text() const;
 
@@ -85,6 +90,7 @@ class IniFile {
   struct Line {
     QByteArray bytes;
     QByteArray end;
+    IniEncoding encoding = IniEncoding::Utf8;  // how the line reads (LineEncoding)
   };
   struct Section {
     std::optional<Line> header;  // the "[name]" line; none before the first one
@@ -95,13 +101,17 @@ class IniFile {
   using KeyIndex = QHash<std::pair<qsizetype, QString>, qsizetype>;
 
   void Parse(const QByteArray& bytes);
-  std::optional<QByteArray> RawValue(const QString& section, const QString& key) const;
-  QString Decode(QByteArrayView bytes) const;
-  // Nothing when the text does not come back unchanged from the file's encoding.
-  std::optional<QByteArray> Encode(const QString& text) const;
+  // A key's value as stored, and the encoding of its line.
+  std::optional<std::pair<QByteArray, IniEncoding>> RawValue(const QString& section,
+                                                             const QString& key) const;
+  // A line the program writes: head (the bytes of a key's name in head_encoding,
+  // kept as they are when the line's encoding is theirs or they are ASCII)
+  // followed by text. Nothing when the encoding cannot hold the text.
+  std::optional<Line> MakeLine(QByteArrayView head, IniEncoding head_encoding,
+                               const QString& text) const;
   // Inserts a line at index at of a section, ending the line before it first
   // when that one was the file's last line without a line end.
-  void InsertLine(Section& sec, qsizetype at, QByteArray bytes);
+  void InsertLine(Section& sec, qsizetype at, Line line);
 
   QString path_;
   bool unreadable_ = false;  // the file exists but could not be read: never overwrite it

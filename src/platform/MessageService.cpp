@@ -1,11 +1,9 @@
 #include "platform/MessageService.h"
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QMetaObject>
-#include <QTimer>
 
 namespace {
 bool g_stopped = false;
@@ -52,26 +50,3 @@ void MessageService::PostError(const QString& text) {
   QMetaObject::invokeMethod(
       app, [this, text] { ShowError(text); }, Qt::QueuedConnection);
 }
-
-void RecordingMessageService::PostError(const QString& text) {
-  errors << text;
-  if (!hold_posted_boxes) return;
-  close_posted_ = false;
-  QMetaObject::invokeMethod(
-      QCoreApplication::instance(),
-      [this] {
-        ++posted_boxes_shown;
-        ++posted_boxes_open;
-        QEventLoop loop;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, &loop, [this, &loop] {
-          if (close_posted_) loop.quit();
-        });
-        poll.start(10);
-        loop.exec();
-        --posted_boxes_open;
-      },
-      Qt::QueuedConnection);
-}
-
-void RecordingMessageService::ClosePostedBoxes() { close_posted_ = true; }

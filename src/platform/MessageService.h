@@ -1,11 +1,8 @@
 #pragma once
 
-#include <QList>
 #include <QPoint>
 #include <QString>
-#include <QStringList>
 #include <utility>
-#include <vector>
 
 // What a file-open dialog asks: its title, one filter in the toolkit's form
 // ("wave,MIDIファイル (*.wav *.wave *.mid)"), the folder it starts in and the
@@ -61,37 +58,4 @@ class QtMessageService : public MessageService {
  private:
   void Show(int icon, const QString& text, const QPoint* top_left);
   QString title_;
-};
-
-// Records every box and dialog; a file dialog answers with the next of the
-// scripted answers (an empty string, a cancel, when none is left). A posted
-// box is recorded at once; with hold_posted_boxes set it is also "shown" from
-// the event loop as a real one would be: a nested event loop that runs until
-// ClosePostedBoxes().
-class RecordingMessageService : public MessageService {
- public:
-  void ShowMessage(const QString& text) override { messages << text; }
-  void ShowError(const QString& text) override { errors << text; }
-  void ShowMessageAt(const QString& text, QPoint top_left) override {
-    messages << text;
-    message_positions.push_back(top_left);
-  }
-  QString AskOpenFileName(const OpenFileRequest& request) override {
-    open_requests.push_back(request);
-    return open_answers.isEmpty() ? QString() : open_answers.takeFirst();
-  }
-  void PostError(const QString& text) override;
-  void ClosePostedBoxes();
-
-  QStringList messages;
-  QStringList errors;
-  std::vector<QPoint> message_positions;  // of the boxes shown at a place
-  QList<OpenFileRequest> open_requests;
-  QStringList open_answers;
-  bool hold_posted_boxes = false;
-  int posted_boxes_open = 0;  // held open right now
-  int posted_boxes_shown = 0;
-
- private:
-  bool close_posted_ = false;
 };

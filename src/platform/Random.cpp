@@ -4,11 +4,3 @@ int StdRandom::Next(int n) {
   if (n <= 0) return 0;
   return static_cast<int>(std::uniform_int_distribution<int>(0, n - 1)(engine_));
 }
-
-int ScriptedRandom::Next(int n) {
-  ++draws;
-  if (n <= 0 || queue.empty()) return 0;
-  const int v = queue.front();
-  queue.pop_front();
-  return ((v % n) + n) % n;
-}

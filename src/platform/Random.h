@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <random>
 
 // The program's pseudo-random generator.
@@ -20,16 +19,4 @@ class StdRandom : public Random {
 
  private:
   std::mt19937_64 engine_{0};
-};
-
-// Hands out queued values (each reduced modulo n); 0 once the queue is empty.
-class ScriptedRandom : public Random {
- public:
-  void Seed(std::uint64_t seed) override { last_seed = seed; }
-  int Next(int n) override;
-  void Push(int v) { queue.push_back(v); }
-
-  std::deque<int> queue;
-  std::uint64_t last_seed = 0;
-  int draws = 0;
 };

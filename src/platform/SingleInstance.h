@@ -46,14 +46,3 @@ class LocalSingleInstance : public SingleInstance {
   std::unique_ptr<QLockFile> lock_;
   std::unique_ptr<QLocalServer> server_;
 };
-
-// Tests: decides by a flag and records the claims.
-class FakeSingleInstance : public SingleInstance {
- public:
-  bool Claim() override {
-    ++claims;
-    return first;
-  }
-  bool first = true;
-  int claims = 0;
-};

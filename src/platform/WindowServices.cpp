@@ -187,7 +187,13 @@ void MakeGlanceWindow(QWidget* w) {
 
 bool StartInteractiveMove(QWidget* w) {
   QWindow* win = w->windowHandle();
-  return win && win->startSystemMove();
+  if (!win) return false;
+  // The move starts from the toolkit's record of where the window is, which
+  // can lag behind the window manager's placing: with a stale record the
+  // window would jump by its own distance from the corner of the screen.
+  const QPoint real = ScreenPosition(w);
+  if (win->position() != real) win->setPosition(real);
+  return win->startSystemMove();
 }
 
 int CaptionHeight(const QWidget* window) {

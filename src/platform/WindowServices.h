@@ -60,7 +60,8 @@ bool StartInteractiveMove(QWidget* w);
 // The height of a window's caption as the window system draws it: the
 // distance from the top of the window's frame to the top of its client
 // area, so that the frame's top plus this is where the client area starts.
-// A window without a frame (no window manager, headless) gives 0; with no
+// A window without a frame (no window manager, or a frameless one) gives 0;
+// the offscreen platform of the tests draws a 2-pixel frame. With no
 // window, or one not shown yet, the toolkit's title bar height.
 int CaptionHeight(const QWidget* window = nullptr);
 

@@ -313,18 +313,9 @@ void Tform_settei::Connect() {
 // Creation and the live preview
 
 void Tform_settei::FormCreate() {
-  backup_.tokei_size = state_.tokei_size;
+  backup_.look = state_;
   backup_.clock_top = clock_.y();
   backup_.clock_left = clock_.x();
-  backup_.color_hh = state_.color_hh;
-  backup_.color_mm = state_.color_mm;
-  backup_.color_ss = state_.color_ss;
-  backup_.color_jiku = state_.color_jiku;
-  backup_.color_ban = state_.color_ban;
-  backup_.color_waku_in = state_.color_waku_in;
-  backup_.color_waku_out = state_.color_waku_out;
-  backup_.color_memori = state_.color_memori;
-  backup_.color_tmark = state_.color_tmark;
 
   // A size off the design position runs the size handler.
   TrackBar1->setValue(state_.tokei_size);
@@ -359,8 +350,10 @@ void Tform_settei::FormCreate() {
   // The group starts with nothing selected, so 0 and 1 both run its handler.
   SetRadioGroup1Index(state_.facepic > 1 ? 1 : state_.facepic);
 
-  backup_.facepic = state_.facepic;
-  backup_.facepath = state_.facepath;
+  // The dial choice is kept as the radio group has settled it (a kind
+  // other than 0 and 1 from the file has become 1).
+  backup_.look.facepic = state_.facepic;
+  backup_.look.facepath = state_.facepath;
 
   if (state_.houhou == 1) {
     rbhouhou1->setChecked(true);
@@ -465,7 +458,7 @@ void Tform_settei::RadioGroup1Click() {
 QString Tform_settei::InitialDir(const QString& path) const {
   const QString dir = QFileInfo(path).path();
   if (!path.isEmpty() && QFileInfo(dir).isDir()) return dir;
-  return host_.ExeDir();
+  return host_.DataDir();
 }
 
 void Tform_settei::PrepPictureDialog() {
@@ -605,19 +598,8 @@ void Tform_settei::FormClose() {
 
 void Tform_settei::RestoreSettings() {
   clock_.hide();
-  state_.tokei_size = backup_.tokei_size;
+  static_cast<ClockAppearance&>(state_) = backup_.look;
   clock_.move(backup_.clock_left, backup_.clock_top);
-  state_.color_hh = backup_.color_hh;
-  state_.color_mm = backup_.color_mm;
-  state_.color_ss = backup_.color_ss;
-  state_.color_jiku = backup_.color_jiku;
-  state_.color_ban = backup_.color_ban;
-  state_.color_waku_in = backup_.color_waku_in;
-  state_.color_waku_out = backup_.color_waku_out;
-  state_.color_memori = backup_.color_memori;
-  state_.color_tmark = backup_.color_tmark;
-  state_.facepic = backup_.facepic;
-  state_.facepath = backup_.facepath;
   clock_.DialPicture() = QImage();
   // A dial picture that cannot be read goes to the error hook; the rest of
   // the close still runs.

@@ -4,6 +4,7 @@
 #include <QString>
 #include <cstdint>
 
+#include "core/SharedState.h"
 #include "platform/Color.h"
 
 class ButtonHost;
@@ -20,7 +21,6 @@ class TForm2;
 class TForm_color;
 class TImage;
 class TPanel;
-struct SharedState;
 
 // The settings dialog: clock size, hand and dial colours, the dial picture,
 // the button's size and pictures, the "T" mark colour, the countdown colours
@@ -73,14 +73,10 @@ class Tform_settei : public QDialog {
   int RadioGroup1Index() const;
   void SetRadioGroup1Index(int i);
 
-  // The backup taken at creation.
+  // The backup taken at creation: the clock's look and the clock window's place.
   struct Backup {
-    std::int32_t tokei_size = 0;
+    ClockAppearance look;
     int clock_top = 0, clock_left = 0;
-    TColor color_hh = 0, color_mm = 0, color_ss = 0, color_jiku = 0, color_ban = 0;
-    TColor color_waku_in = 0, color_waku_out = 0, color_memori = 0, color_tmark = 0;
-    std::int32_t facepic = 0;
-    QString facepath;
   };
   const Backup& backup() const { return backup_; }
   bool ok_pressed = false;  // OK confirmed; any other close restores the backup

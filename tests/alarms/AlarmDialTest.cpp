@@ -27,10 +27,13 @@ TEST(AlarmDialTest, HandsAtTheWorkedTimes) {
     EXPECT_EQ(hands.hour, c.hour) << c.h << ":" << c.m;
     EXPECT_EQ(hands.minute, c.minute) << c.h << ":" << c.m;
   }
-  // A minute of -1 points 6 degrees before 12; at 7:45 the hour hand stands
-  // three quarters of the way from 7 to 8 (232.5 degrees).
-  EXPECT_EQ(DialHandsAt(0, -1).minute[2], QPoint(50 + static_cast<int>(41 * std::sin(-M_PI / 30)),
-                                                 50 - static_cast<int>(41 * std::cos(M_PI / 30))));
+  // A minute of -1 points 6 degrees before 12: sin = -0.1045, cos = 0.9945,
+  // so the tip is (50 + T(-4.29), 50 - T(40.77)), the tail
+  // (50 - T(-0.52), 50 + T(4.97)) and the sides (50 -+ T(1.99), 50 -+ T(-0.21)).
+  EXPECT_EQ(DialHandsAt(0, -1).minute, (Quad{{{50, 54}, {49, 50}, {46, 10}, {51, 50}}}));
+  // At 7:45 the hour hand stands three quarters of the way from 7 to 8
+  // (232.5 degrees: sin = -0.7934, cos = -0.6088): the tip is
+  // (50 + T(-21.42), 50 - T(-16.44)).
   EXPECT_EQ(DialHandsAt(7, 45).hour[2], QPoint(29, 66));
   // The afternoon draws the same hands as the morning.
   EXPECT_EQ(DialHandsAt(15, 0).hour, DialHandsAt(3, 0).hour);

@@ -11,10 +11,10 @@
 #include "core/SharedState.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
-#include "platform/Desktop.h"
 #include "platform/MediaPlayer.h"
-#include "platform/MessageService.h"
-#include "platform/Random.h"
+#include "support/FakeDesktop.h"
+#include "support/RecordingMessageService.h"
+#include "support/ScriptedRandom.h"
 
 // The desktop button as the dialogs see it: a scratch folder and a record of
 // what was asked of it.

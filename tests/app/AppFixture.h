@@ -9,15 +9,15 @@
 #include <memory>
 
 #include "TestSupport.h"
-#include "core/Services.h"
 #include "app/TForm1.h"
+#include "core/Services.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
-#include "platform/Desktop.h"
 #include "platform/MediaPlayer.h"
-#include "platform/MessageService.h"
-#include "platform/Random.h"
 #include "platform/WindowServices.h"
+#include "support/FakeDesktop.h"
+#include "support/RecordingMessageService.h"
+#include "support/ScriptedRandom.h"
 
 // A desktop button started in a scratch folder with a settable clock, a
 // scripted generator, recorded message boxes, a fake desktop and fake media

@@ -494,7 +494,10 @@ TEST(SettingsTest, TheCountdownDialogReadsItsLastDurationWithItsOwnDefaults) {
   EXPECT_EQ(LoadFrom(dir).state.alarms[0].time, 0.0);
 }
 
+// The read-only folder is met as an ordinary user meets it, also when the
+// tests run as root.
 TEST(SettingsTest, AWriterThatCannotWriteThrowsAndLeavesTheOldFile) {
+  if (!OrdinaryUserRunsThis()) return;
   const SharedState sample = Sample();
   for (const WriterCase& c : Writers()) {
     SCOPED_TRACE(c.name);
@@ -507,12 +510,8 @@ TEST(SettingsTest, AWriterThatCannotWriteThrowsAndLeavesTheOldFile) {
     ScratchDir dir;
     const QByteArray old = "; mine\n[pos]\ntop=1\n";
     dir.Write(kIni, old);
-    QFile::setPermissions(dir.Dir(), QFile::ReadOwner | QFile::ExeOwner);
-    QFile probe(dir.File("probe"));
-    const bool binds = !probe.open(QIODevice::WriteOnly);
-    if (binds) {
-      EXPECT_THROW(c.write(dir.File(kIni), sample), IniWriteError);
-    }
+    ASSERT_TRUE(QFile::setPermissions(dir.Dir(), QFile::ReadOwner | QFile::ExeOwner));
+    EXPECT_THROW(c.write(dir.File(kIni), sample), IniWriteError);
     QFile::setPermissions(dir.Dir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_EQ(dir.Read(kIni), old);
   }

@@ -15,8 +15,8 @@
 #include "platform/Application.h"
 #include "platform/Canvas.h"
 #include "platform/Clock.h"
-#include "platform/Random.h"
 #include "platform/WindowServices.h"
+#include "support/ScriptedRandom.h"
 
 namespace {
 
@@ -58,16 +58,30 @@ class TForm2Test : public ::testing::Test {
     random.Push(red);
   }
 
-  QImage AnalogReference() {
-    QImage img(form->size(), QImage::Format_RGB32);
+  // The frames a window of the set radius must show, drawn from what the
+  // test knows: the radius, the name colour it scripted, the clock's time.
+  // The drawing itself is pinned pixel by pixel by the face tests.
+  QImage AnalogReference(TColor name) const {
+    const int side = 2 * state.tokei_size;
+    QImage img(side, side, QImage::Format_RGB32);
     img.fill(Qt::white);
     {
       Canvas canvas(img);
       ClockFaceInputs in;
-      in.geometry = &form->face_geometry;
-      in.text_color = form->text_color;
-      in.dial_picture = &form->DialPicture();
+      in.text_color = name;
       DrawClockFace(canvas, state, in, clock.Now());
+    }
+    return img;
+  }
+  QImage CountdownReference(TDateTime target, std::uint16_t spin) const {
+    const int side = 2 * state.tokei_size;
+    QImage img(side, side, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    {
+      Canvas canvas(img);
+      FaceGeometry g;
+      PrepareFaceGeometry(g, state.tokei_size, state.facepic);
+      DrawCountdownFace(canvas, state, g, target, clock.Now(), spin);
     }
     return img;
   }
@@ -147,28 +161,28 @@ TEST_F(TForm2Test, OpeningShowsTheAnalogFaceAndTicksChooseTheFace) {
   state.alarms[0].time = EncodeTime(10, 20, 0);
   state.show_countdown = true;
   Make();
+  // The name colour of this showing: blue 0x12, green 0x34, red 0x56.
+  PushColour(0x12, 0x34, 0x56);
+  const TColor name = RGBColor(0x56, 0x34, 0x12);
   form->show();
   // Until the opening has run, ticks leave the window alone.
   form->Timer1Timer();
   EXPECT_TRUE(form->LastFrame().isNull());
   ShowAndOpen();
-  EXPECT_EQ(form->LastFrame(), AnalogReference());
+  EXPECT_EQ(form->LastFrame().size(), QSize(400, 400));
+  EXPECT_EQ(form->LastFrame(), AnalogReference(name));
 
+  // The countdown to 10:20 at 10:08:30, its turning pattern at the first
+  // step of the showing.
   form->Timer1Timer();
-  QImage countdown(form->size(), QImage::Format_RGB32);
-  countdown.fill(Qt::white);
-  {
-    Canvas canvas(countdown);
-    std::uint16_t spin = form->spin_step;
-    DrawCountdownFace(canvas, state, form->face_geometry, state.alarms[0].time, clock.Now(), spin);
-  }
+  const QImage countdown = CountdownReference(EncodeTime(10, 20, 0), 1);
   EXPECT_EQ(form->LastFrame(), countdown);
-  EXPECT_NE(countdown, AnalogReference());
+  EXPECT_NE(countdown, AnalogReference(name));
 
   state.show_countdown = false;
   clock.AdvanceMs(1000);
   form->Timer1Timer();
-  EXPECT_EQ(form->LastFrame(), AnalogReference());
+  EXPECT_EQ(form->LastFrame(), AnalogReference(name));
 
   // Hidden: the tick draws nothing.
   form->hide();
@@ -251,7 +265,8 @@ TEST_F(TForm2Test, ResizingAVisibleWindowRunsTheShowingAgain) {
   EXPECT_EQ(form->geometry(), QRect(362, 234, 300, 300));
   EXPECT_EQ(form->mask(), Disc(150, 10));
   EXPECT_EQ(form->text_color, RGBColor(3, 2, 1));
-  EXPECT_EQ(form->face_geometry.ban_inset, 12 * 150 / 180);
+  // The dial's inset at radius 150: T(12 x 150 / 180) = T(10).
+  EXPECT_EQ(form->face_geometry.ban_inset, 10);
   EXPECT_EQ(form->sprite_count, 5);
   EXPECT_EQ(random.draws, draws + 3 + 5 * 6);
 

@@ -8,6 +8,7 @@
 #include <limits>
 #include <vector>
 
+#include "TestSupport.h"
 #include "platform/Canvas.h"
 
 namespace {
@@ -42,15 +43,6 @@ int Count(const QImage& image, const std::function<bool(int, int)>& at) {
 
 bool Is(const QImage& image, int x, int y, TColor c) {
   return image.pixel(x, y) == (0xFF000000u | ColorToRgb(c));
-}
-
-// The ellipse inscribed in a box whose right and bottom edges are exclusive,
-// tested at the pixel's centre.
-bool InEllipse(int x, int y, double x1, double y1, double x2, double y2) {
-  const double cx = (x1 + x2) / 2, cy = (y1 + y2) / 2;
-  const double rx = (x2 - x1) / 2, ry = (y2 - y1) / 2;
-  const double dx = (x + 0.5 - cx) / rx, dy = (y + 0.5 - cy) / ry;
-  return dx * dx + dy * dy <= 1.0;
 }
 
 // The first and last column (or row) that hold a pixel of colour c.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <limits>
 #include <random>
+#include <vector>
 
 #include "TestSupport.h"
 #include "platform/IniFile.h"
@@ -20,15 +22,6 @@ const QString kName = QStringLiteral("test.ini");
 IniFile Load(const ScratchDir& dir, const QByteArray& bytes) {
   dir.Write(kName, bytes);
   return IniFile(dir.File(kName));
-}
-
-// Whether this process may still create files in a directory whose write
-// permission is off (the superuser may).
-bool PermissionsBind(const QString& dir) {
-  QFile probe(dir + QStringLiteral("probe"));
-  const bool written = probe.open(QIODevice::WriteOnly);
-  if (written) probe.remove();
-  return !written;
 }
 
 struct IntegerCase {
@@ -378,17 +371,24 @@ TEST(IniFileTest, CommitCreatesAMissingFileAndLeavesNothingBesideIt) {
             QStringList{kName});
 }
 
-// The error names the file, and whatever stood at the path is left as it was.
-void ExpectCommitRefused(IniFile& ini) {
+// Writes a key and commits: 0 when the commit is refused with an error that
+// names the file, 1 when it is not refused, 2 when the error is not the
+// expected one.
+int CommitRefusal(IniFile& ini) {
   ini.WriteInteger("s", "a", 99);
   try {
     ini.Commit();
-    ADD_FAILURE() << "Commit did not throw";
+    return 1;
   } catch (const IniWriteError& e) {
-    EXPECT_EQ(e.path(), ini.Path());
-    EXPECT_EQ(QString::fromUtf8(e.what()), ini.Path() + QString::fromUtf8(" に書き込めません"));
+    const bool named =
+        e.path() == ini.Path() &&
+        QString::fromUtf8(e.what()) == ini.Path() + QString::fromUtf8(" に書き込めません");
+    return named ? 0 : 2;
   }
 }
+
+// The error names the file, and whatever stood at the path is left as it was.
+void ExpectCommitRefused(IniFile& ini) { EXPECT_EQ(CommitRefusal(ini), 0) << "1: not refused"; }
 
 TEST(IniFileTest, CommitThrowsWhenThePathIsADirectory) {
   ScratchDir dir;
@@ -407,21 +407,23 @@ TEST(IniFileTest, CommitThrowsWhenTheFolderIsMissing) {
   EXPECT_FALSE(QFile::exists(dir.File("missing")));
 }
 
+// Permissions are met as an ordinary user meets them, also when the tests run
+// as root.
 TEST(IniFileTest, CommitThrowsInAReadOnlyFolderAndKeepsTheOldFile) {
+  if (!OrdinaryUserRunsThis()) return;
   ScratchDir dir;
   const QByteArray old = "; mine\n[s]\na=1\n";
   dir.Write(kName, old);
   IniFile ini(dir.File(kName));
-  QFile::setPermissions(dir.Dir(), QFile::ReadOwner | QFile::ExeOwner);
-  const bool binds = PermissionsBind(dir.Dir());
-  if (binds) ExpectCommitRefused(ini);
+  ASSERT_TRUE(QFile::setPermissions(dir.Dir(), QFile::ReadOwner | QFile::ExeOwner));
+  ExpectCommitRefused(ini);
   QFile::setPermissions(dir.Dir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-  if (!binds) GTEST_SKIP() << "this user may write into read-only folders";
   EXPECT_EQ(dir.Read(kName), old);
   EXPECT_EQ(QDir(dir.Dir()).entryList(QDir::Files | QDir::Hidden), QStringList{kName});
 }
 
 TEST(IniFileTest, CommitThrowsForAReadOnlyOrUnreadableFileAndKeepsIt) {
+  if (!OrdinaryUserRunsThis()) return;
   struct Case {
     const char* name;
     QFile::Permissions permissions;
@@ -435,17 +437,35 @@ TEST(IniFileTest, CommitThrowsForAReadOnlyOrUnreadableFileAndKeepsIt) {
     ScratchDir dir;
     const QByteArray old = "; mine\n[s]\na=1\n";
     dir.Write(kName, old);
-    QFile::setPermissions(dir.File(kName), c.permissions);
-    QFile probe(dir.File(kName));
-    if (probe.open(QIODevice::ReadWrite)) {
-      probe.close();
-      GTEST_SKIP() << "this user may read and write any file";
-    }
+    ASSERT_TRUE(QFile::setPermissions(dir.File(kName), c.permissions));
     IniFile ini(dir.File(kName));
     ExpectCommitRefused(ini);
     QFile::setPermissions(dir.File(kName), QFile::ReadOwner | QFile::WriteOwner);
     EXPECT_EQ(dir.Read(kName), old);
   }
+}
+
+// A disk that fills up while the file is written: the write fails part way
+// (here at a file size limit, which binds root as well), the error names the
+// file, the old file stays and nothing is left beside it.
+TEST(IniFileTest, CommitThrowsWhenTheDiskIsFullAndKeepsTheOldFile) {
+  ScratchDir dir;
+  const QByteArray old = "; mine\n[s]\na=1\n";
+  dir.Write(kName, old);
+  IniFile ini(dir.File(kName));
+  ini.WriteString("s", "long", QString(1000, u'x'));
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const rlimit small{64, saved.rlim_max};
+  // Past the limit a write fails instead of the process being stopped.
+  const auto previous = ::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const int refused = CommitRefusal(ini);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  ::signal(SIGXFSZ, previous);
+  EXPECT_EQ(refused, 0) << "1: not refused";
+  EXPECT_EQ(dir.Read(kName), old);
+  EXPECT_EQ(QDir(dir.Dir()).entryList(QDir::Files | QDir::Hidden), QStringList{kName});
 }
 
 // ---------------------------------------------------------------------------
@@ -469,7 +489,7 @@ TEST(IniEncodingTest, TheCodePageOfWindowsIsTheOneExpected) {
   EXPECT_EQ(Cp932("ｱ～"), QByteArray("\xB1\x81\x60"));
 }
 
-TEST(IniEncodingTest, AFileThatIsNotUtf8ThroughoutIsReadInTheWindowsCodePage) {
+TEST(IniEncodingTest, AFileWhoseNonAsciiLinesAreNotUtf8WritesInTheWindowsCodePage) {
   struct Case {
     const char* name;
     QByteArray head;
@@ -528,6 +548,107 @@ TEST(IniEncodingTest, ReadsAWindowsFileInItsCodePage) {
             QString::fromUtf8("あ").repeated(1023));
   EXPECT_EQ(ini.ReadString(QString::fromUtf8("ゾーン"), "odd", ""),
             u'x' + QString::fromUtf8("あ").repeated(1023));
+}
+
+// Each line reads in its own encoding, and the keys written follow the
+// encoding most other non-ASCII lines of the file use; lines not written come
+// back byte for byte.
+TEST(IniEncodingTest, EachLineReadsInItsOwnEncodingAndWritesFollowTheOtherLines) {
+  struct Read {
+    const char* section;
+    const char* key;
+    const char* value;  // UTF-8
+  };
+  struct Case {
+    const char* name;
+    QByteArray file;
+    std::vector<Read> reads;
+    IniEncoding encoding;     // of the keys written
+    QByteArray written_path;  // bitmap/button = "/home/太郎.bmp" as stored
+  };
+  const QByteArray taro_utf8 = "/home/\xE5\xA4\xAA\xE9\x83\x8E.bmp";
+  const QByteArray taro_cp932 = "/home/" + Cp932("太郎") + ".bmp";
+  const QByteArray dial_utf8 =
+      "/home/\xE6\x96\x87\xE5\xAD\x97\xE7\x9B\xA4\xE3\x81\xAE\xE7\xB5\xB5.bmp";
+  const char* dial = "/home/文字盤の絵.bmp";
+  const Case cases[] = {
+      {"UTF-8 with one stray byte in a comment",
+       "; my settings \xFF\n[bitmap]\nfacepath=" + dial_utf8 + "\nbutton=/x.bmp\n",
+       {{"bitmap", "facepath", dial}},
+       IniEncoding::Utf8,
+       taro_utf8},
+      {"UTF-8 with one stray byte in a key's line",
+       "[bitmap]\nfacepath=" + dial_utf8 + "\nbutton=/\xFF.bmp\n[timer]\nwavepath=/" +
+           "\xE9\x9F\xB3.wav\n",
+       {{"bitmap", "facepath", dial}, {"timer", "wavepath", "/音.wav"}},
+       IniEncoding::Utf8,
+       taro_utf8},
+      {"UTF-8 with one stray byte in an unknown key",
+       "[bitmap]\nmine=\xFF\xFE\x80\nfacepath=" + dial_utf8 + "\nbutton=/x.bmp\n",
+       {{"bitmap", "facepath", dial}},
+       IniEncoding::Utf8,
+       taro_utf8},
+      {"CP932 throughout",
+       "; " + Cp932("設定") + "\r\n[bitmap]\r\nfacepath=/home/" + Cp932("文字盤の絵") +
+           ".bmp\r\nbutton=/x.bmp\r\n",
+       {{"bitmap", "facepath", dial}},
+       IniEncoding::Cp932,
+       taro_cp932},
+      {"mixed halves, more UTF-8",
+       "[a]\nk=\xE8\xA8\xAD\xE5\xAE\x9A\nj=\xE8\xA8\xAD\n[b]\nk=" + Cp932("花子") +
+           "\n[bitmap]\nbutton=/x.bmp\n",
+       {{"a", "k", "設定"}, {"a", "j", "設"}, {"b", "k", "花子"}},
+       IniEncoding::Utf8,
+       taro_utf8},
+      {"mixed halves, more CP932",
+       "[a]\nk=\xE8\xA8\xAD\xE5\xAE\x9A\n[b]\nk=" + Cp932("花子") + "\nj=" + Cp932("漢字") +
+           "\n[bitmap]\nbutton=/x.bmp\n",
+       {{"a", "k", "設定"}, {"b", "k", "花子"}, {"b", "j", "漢字"}},
+       IniEncoding::Cp932,
+       taro_cp932},
+      {"mixed halves, as many of each",
+       "[a]\nk=\xE8\xA8\xAD\xE5\xAE\x9A\n[b]\nk=" + Cp932("花子") + "\n[bitmap]\nbutton=/x.bmp\n",
+       {{"a", "k", "設定"}, {"b", "k", "花子"}},
+       IniEncoding::Utf8,
+       taro_utf8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    IniFile ini = Load(dir, c.file);
+    for (const Read& r : c.reads)
+      EXPECT_EQ(ini.ReadString(r.section, r.key, ""), QString::fromUtf8(r.value)) << r.key;
+    EXPECT_EQ(ini.Encoding(), c.encoding);
+    ini.WriteString("bitmap", "button", QString::fromUtf8("/home/太郎.bmp"));
+    ini.Commit();
+    QByteArray expected = c.file;
+    expected.replace("button=/x.bmp", "button=" + c.written_path);
+    expected.replace("button=/\xFF.bmp", "button=" + c.written_path);
+    EXPECT_EQ(dir.Read(kName), expected);
+    const IniFile again(dir.File(kName));
+    EXPECT_EQ(again.ReadString("bitmap", "button", ""), QString::fromUtf8("/home/太郎.bmp"));
+    for (const Read& r : c.reads)
+      EXPECT_EQ(again.ReadString(r.section, r.key, ""), QString::fromUtf8(r.value)) << r.key;
+  }
+}
+
+// A value whose code-page bytes happen to be valid UTF-8 would read back as
+// other text: that one line goes in UTF-8, which reads back as written.
+TEST(IniEncodingTest, ACodePageLineThatWouldReadAsUtf8IsWrittenInUtf8) {
+  ScratchDir dir;
+  const QByteArray file = "; " + Cp932("設定") + "\n[s]\na=1\n";
+  IniFile ini = Load(dir, file);
+  ASSERT_EQ(ini.Encoding(), IniEncoding::Cp932);
+  // "凜ア" is EA A3 83 41 in the code page: a three-byte UTF-8 character and "A".
+  ASSERT_EQ(Cp932("凜ア"), QByteArray("\xEA\xA3\x83\x41"));
+  ini.WriteString("s", "a", QString::fromUtf8("凜ア"));
+  ini.WriteString("s", "b", QString::fromUtf8("凜"));
+  ini.Commit();
+  EXPECT_EQ(dir.Read(kName),
+            "; " + Cp932("設定") + "\n[s]\na=\xE5\x87\x9C\xE3\x82\xA2\nb=" + Cp932("凜") + "\n");
+  const IniFile again(dir.File(kName));
+  EXPECT_EQ(again.ReadString("s", "a", ""), QString::fromUtf8("凜ア"));
+  EXPECT_EQ(again.ReadString("s", "b", ""), QString::fromUtf8("凜"));
 }
 
 TEST(IniEncodingTest, WritesInTheFilesEncodingAndRefusesWhatItCannotHold) {

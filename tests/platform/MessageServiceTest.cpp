@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QTimer>
+#include <vector>
 
 #include "TestSupport.h"
 #include "platform/MessageService.h"
@@ -38,6 +41,46 @@ TEST(QtMessageServiceTest, FileDialogStartsWhereAskedAndTakesANewNameWithTheDefa
 
   OnFileDialog([](QFileDialog* d) { d->reject(); });
   EXPECT_EQ(service.AskOpenFileName(request), QString());
+}
+
+// The visible message box among the top-level windows, if any.
+QMessageBox* OpenBox() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) return box;
+  return nullptr;
+}
+
+TEST(QtMessageServiceTest, APostedErrorBoxOpensFromTheLoopAfterTheHandlerHasReturned) {
+  QtMessageService service(QStringLiteral("ポコリン"));
+  // Looked for while a box's own loop runs, and closed with its OK.
+  bool handler_returned = false;
+  std::vector<bool> opened_after_handler;
+  QString title, text;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QTimer look;
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    QMessageBox* box = OpenBox();
+    if (!box) return;
+    opened_after_handler.push_back(handler_returned);
+    title = box->windowTitle();
+    text = box->text();
+    icon = box->icon();
+    box->button(QMessageBox::Ok)->click();
+  });
+  look.start(10);
+
+  // The handler that posts the box ends first.
+  service.PostError(QStringLiteral("再生エラー"));
+  handler_returned = true;
+  EXPECT_EQ(OpenBox(), nullptr);
+  // The loop delivers the posted box; it returns once the box is closed.
+  QCoreApplication::processEvents();
+  look.stop();
+  EXPECT_EQ(opened_after_handler, std::vector<bool>{true});
+  EXPECT_EQ(title, "ポコリン");
+  EXPECT_EQ(text, "再生エラー");
+  EXPECT_EQ(icon, QMessageBox::Critical);
+  EXPECT_EQ(OpenBox(), nullptr);
 }
 
 }  // namespace

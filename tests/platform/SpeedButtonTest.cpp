@@ -5,7 +5,6 @@
 #include <memory>
 
 #include "platform/SpeedButton.h"
-#include "platform/WindowServices.h"
 
 namespace {
 
@@ -71,15 +70,6 @@ TEST_F(SpeedButtonTest, AButtonOutsideAnyGroupNeverStaysDown) {
   off2->Click();
   EXPECT_EQ(States(), "uuuDu");
   EXPECT_EQ(clicks.last(), "off2+");
-}
-
-TEST(CaptionHeightTest, FramelessWindowsHaveNoneAndUnshownOnesTheToolkitsHeight) {
-  QWidget w;
-  EXPECT_GT(ws::CaptionHeight(&w), 0);
-  EXPECT_GT(ws::CaptionHeight(), 0);
-  w.show();
-  // The offscreen window system draws no frames.
-  EXPECT_EQ(ws::CaptionHeight(&w), w.geometry().y() - w.frameGeometry().y());
 }
 
 }  // namespace

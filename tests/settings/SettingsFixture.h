@@ -18,11 +18,11 @@
 #include "face/TForm2.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
-#include "platform/MessageService.h"
-#include "platform/Random.h"
 #include "platform/WindowServices.h"
 #include "settings/TForm_color.h"
 #include "settings/Tform_settei.h"
+#include "support/RecordingMessageService.h"
+#include "support/ScriptedRandom.h"
 
 // The desktop button as the settings dialog sees it: it records what it is
 // asked.

@@ -14,10 +14,6 @@ trap 'kill -TERM $pid $wm 2>/dev/null; wait $pid $wm 2>/dev/null; rm -rf "$work"
 
 # Waits for a shown window with the title and prints its id.
 window() { wait_window 100 --onlyvisible "$1"; }
-# Client origin of a window as "X Y".
-origin() {
-  xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} END{print x, y}'
-}
 click() { xdotool mousemove "$1" "$2" click 1; sleep 0.3; }
 
 openbox >/dev/null 2>&1 &
@@ -48,7 +44,7 @@ xdotool key Down Return
 dialog=$(window "タイマー設定")
 check "the menu opens the alarm dialog" $?
 sleep 1
-read -r dx dy <<<"$(origin "$dialog")"
+read -r dx dy <<<"$(screen_origin "$dialog")"
 shot dialog
 # An armed panel is cream, a released one button face.
 check "panel 2 armed (cream)" $([ "$(count "$work/dialog.png" 60x6+$((dx + 344 + 2))+$((dy + 2)) '#FFFBF0')" -ge 300 ]; echo $?)
@@ -91,7 +87,7 @@ xdotool key Down Return
 dialog=$(window "タイマー設定")
 check "the menu opens the alarm dialog again" $?
 sleep 1
-read -r dx dy <<<"$(origin "$dialog")"
+read -r dx dy <<<"$(screen_origin "$dialog")"
 click $((dx + 218)) $((dy + 20))
 xdotool key ctrl+a
 xdotool type 7
@@ -107,6 +103,6 @@ check "the file holds slot 1 armed at 7:45" \
 shot armed
 check "the button carries the mark" $([ "$(count "$work/armed.png" 45x45+360+120 '#800080')" -ge 10 ]; echo $?)
 
-kill -TERM $pid
-wait $pid
+stop_run "the program" $pid "$work/log"
+pid=
 summary

@@ -20,6 +20,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# Any error message of the program fails the run, not only the sanitizers'.
+bad_log='[Ee]rror|[Ss]anitizer'
+
 # Colours are counted give or take 2 %.
 near=(-alpha off -fuzz 2%)
 # Pixels that differ between two pictures in a region.
@@ -139,12 +142,7 @@ check "the dialog opens again" $([ -n "$dialog" ]; echo $?)
 xdotool key alt+c
 sleep 0.5
 
-kill -TERM $pid
-wait $pid
-status=$?
+stop_run "the program" $pid "$work/log"
 pid=""
-check "the program ends cleanly (status $status)" $([ $status -eq 0 ]; echo $?)
-if grep -i -E "error|sanitizer" "$work/log"; then failed=$((failed + 1)); fi
-[ "$failed" -eq 0 ] || cat "$work/log"
 
 summary countdown

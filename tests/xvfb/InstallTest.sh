@@ -64,11 +64,7 @@ rm -f "$target/tickwell.ini"
 pid=$!
 wait_window 100 "ポコリン" >/dev/null
 sleep 0.5
-kill -TERM $pid
-wait $pid
-status=$?
-check "the installed program started and ended well (status $status)" $status
-[ "$status" -eq 0 ] || cat "$work/log"
+stop_run "the installed program" $pid "$work/log"
 pid=""
 check "its settings file is beside it" $(grep -q '^left=360' "$target/tickwell.ini"; echo $?)
 

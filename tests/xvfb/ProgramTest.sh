@@ -1,28 +1,40 @@
 #!/usr/bin/env bash
-# The whole program under a real X server: the shaped desktop button, and an
-# alarm armed in the settings file that blinks, opens the clock with balls
-# and stops on a press. Run under xvfb-run with a 1024x768 screen.
-#   ProgramTest.sh TICKWELL_EXECUTABLE DEFAULT_FILES_DIR
+# The whole program under a real X server: the shaped desktop button dragged
+# by its ring (with and without a window manager), an alarm armed in the
+# settings file that blinks, opens the clock with balls and stops on a press,
+# and the end of the desktop session.
+# Run under xvfb-run with a 1024x768 screen.
+#   ProgramTest.sh TICKWELL_EXECUTABLE DEFAULT_FILES_DIR END_SESSION
+# END_SESSION is the test's session manager (EndSession.cpp).
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 exe=$1
 defaults=$2
-trap 'kill -TERM $pid 2>/dev/null; wait $pid 2>/dev/null; rm -rf "$work"' EXIT
+end_session=$3
+pid=""
+wm=""
+trap 'kill -KILL $pid $wm 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
+# Any error message of the program fails a run, not only the sanitizers'.
+bad_log='[Ee]rror|[Ss]anitizer'
 
-# Start the program copied into a folder of its own (settings beside it).
-start() {
+# Start the program copied into a folder of its own (settings beside it);
+# each run writes a log of its own. The program runs under the command given
+# (env with variables, or the session manager).
+runs=0
+start() {  # start COMMAND [ARG...]
   copy_program "$exe" "$defaults" "$work"
   # Without the dial picture the start-up shows its message box.
   if [ "${no_dial:-}" = 1 ]; then rm -f "$work/文字盤Clock#1.bmp"; fi
-  (cd "$work" && exec "$@" ./tickwell >"$work/log" 2>&1) &
+  runs=$((runs + 1))
+  log=$work/run$runs.log
+  (cd "$work" && exec "$@" ./tickwell >"$log" 2>&1) &
   pid=$!
   # A start under load (sanitizers, a busy machine) can take a while.
   wait_window 300 --onlyvisible "ポコリン" >/dev/null
   sleep 1
 }
-stop() {
-  kill -TERM $pid
-  wait $pid
-  echo "exit status $?"
+stop() {  # stop NAME: SIGTERM, then the exit status and the log are checked
+  stop_run "$1" $pid "$log"
+  pid=""
 }
 
 # --- 1. The shaped button at its default place (left 360, top 120, 45 px).
@@ -36,8 +48,15 @@ check "centre picture in the middle ($centre)" $([ "$centre" != "0,0,0" ]; echo 
 # The one-pixel crescent below and to the right is the dark window colour.
 check "shadow crescent at the lower right" $([ "$(pixel $work/button.png 405 142)" = "64,64,64" ]; echo $?)
 check "no crescent at the upper left" $([ "$(pixel $work/button.png 360 142)" != "64,64,64" ]; echo $?)
-stop
-check "exit writes the position" $(grep -q '^left=360' "$work/tickwell.ini"; echo $?)
+# Dragged by its ring 200 px right and down. Without a window manager no
+# one offers the system's move: the button follows the mouse itself.
+button=$(button_window)
+drag 364 142 200 200
+at=$(screen_origin "$button")
+check "dragged by the ring, the button stands at 560,320 ($at)" $([ "$at" = "560 320" ]; echo $?)
+stop "the plain start"
+check "exit writes the dragged position" \
+  $(grep -qx 'left=560' "$work/tickwell.ini" && grep -qx 'top=320' "$work/tickwell.ini"; echo $?)
 
 # --- 2. An alarm armed for 07:30 in a program started at 07:29:58.
 cat >"$work/tickwell.ini" <<'INI'
@@ -85,9 +104,8 @@ a=$(pixel $work/stopped1.png 382 142)
 b=$(pixel $work/stopped2.png 382 142)
 check "blinking ended ($a / $b)" $([ "$a" = "$b" ] && [ "$a" = "$centre" ]; echo $?)
 check "the clock closed at the release" $([ "$(pixel $work/stopped2.png 512 200)" = "0,0,0" ]; echo $?)
-stop
+stop "the alarm"
 check "the ring-once alarm is saved disarmed" $(awk '/^\[timer\]/{s=1;next} /^\[/{s=0} s&&/^onset=0/{f=1} END{exit !f}' "$work/tickwell.ini"; echo $?)
-if grep -i -E "error|sanitizer" "$work/log"; then failed=$((failed + 1)); fi
 
 # --- 3. SIGTERM while a start-up message box is open (the dial picture is
 # missing): the box closes and the program closes like the exit command,
@@ -99,17 +117,51 @@ shot box
 boxes=$(xdotool search --name "ポコリン" 2>/dev/null | wc -l)
 check "the start-up box is open ($boxes window)" $([ "$boxes" -ge 1 ]; echo $?)
 check "no button before the box is closed" $([ "$(pixel $work/box.png 222 322)" = "0,0,0" ]; echo $?)
-kill -TERM $pid
-for _ in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
-if kill -0 $pid 2>/dev/null; then kill -KILL $pid; fi
-wait $pid
-status=$?
-check "the program ended normally after SIGTERM (status $status)" $([ "$status" -eq 0 ]; echo $?)
+stop "SIGTERM while the start-up box is open"
 check "shut-down wrote the slots' armed flags" $(grep -q $'^\\[timer3\\]\r$' "$work/tickwell.ini" && grep -q $'^onset=0\r$' "$work/tickwell.ini"; echo $?)
 check "shut-down kept the position and the armed alarm" $(grep -q $'^top=300\r$' "$work/tickwell.ini" && grep -q $'^left=200\r$' "$work/tickwell.ini" && awk '/^\[timer2\]/{s=1;next} /^\[/{s=0} s&&/^onset=1/{f=1} END{exit !f}' "$work/tickwell.ini"; echo $?)
 check "the Windows comment is kept byte for byte" $([ "$(head -c 12 "$work/tickwell.ini" | od -An -tx1)" = "$(head -c 12 "$work/before.ini" | od -An -tx1)" ]; echo $?)
 check "nothing beside the settings file" $([ -z "$(ls "$work" | grep 'tickwell.ini.')" ]; echo $?)
-if grep -i -E "error|sanitizer" "$work/log"; then failed=$((failed + 1)); fi
-[ "$failed" -eq 0 ] || cat "$work/log"
+
+# --- 4. Under a window manager the drag is the window manager's own move
+# (the program hands the press over to it); the button stands where it was
+# dropped and exit saves that place.
+openbox --sm-disable >/dev/null 2>&1 &
+wm=$!
+for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
+sleep 0.5
+start env
+button=$(button_window)
+check "under openbox the button stands at its saved place ($(screen_origin "$button"))" \
+  $([ "$(screen_origin "$button")" = "200 300" ]; echo $?)
+drag 204 322 150 100
+at=$(screen_origin "$button")
+check "dragged under openbox, the button stands at 350,400 ($at)" $([ "$at" = "350 400" ]; echo $?)
+stop "the drag under openbox"
+check "exit writes the dragged position" \
+  $(grep -q $'^left=350\r$' "$work/tickwell.ini" && grep -q $'^top=400\r$' "$work/tickwell.ini"; echo $?)
+kill -TERM $wm
+wait $wm 2>/dev/null
+wm=""
+
+# --- 5. The end of the desktop session. The program runs as the client of
+# a session manager, which first asks it to save its initial state (the
+# program runs on) and, later, ends the session: at the request to save its
+# data the program closes as the exit command does, saving the place it was
+# dragged to, and ends well.
+start "$end_session"
+check "the save of the initial state leaves the program running" \
+  $(kill -0 $pid 2>/dev/null && grep -q "save 1 done (success)" "$log"; echo $?)
+button=$(button_window)
+drag 354 422 -100 -100
+check "dragged to 250,300 before the session ends ($(screen_origin "$button"))" \
+  $([ "$(screen_origin "$button")" = "250 300" ]; echo $?)
+kill -USR1 $pid
+end_run "the end of the session" $pid "$log"
+check "the program answered the session's end and left on it, not waiting to be told to die" \
+  $(grep -q "save 2 done (success)" "$log" && grep -q "client closed its connection" "$log" &&
+    ! grep -q "Die sent" "$log"; echo $?)
+check "the end of the session saved the position" \
+  $(grep -q $'^left=250\r$' "$work/tickwell.ini" && grep -q $'^top=300\r$' "$work/tickwell.ini"; echo $?)
 
 summary program

@@ -32,8 +32,6 @@ sleep 0.5  # openbox finishes its start-up
 
 copy_program "$exe" "$built" "$prog" tickwell.html
 
-# The button: the program's visible 47 x 47 window (default size 45 + 2).
-button_window() { program_window 47x47; }
 start() {  # start [ENV...]: the program from its own folder, waiting for its button
   (cd "$prog" && exec env "$@" ./tickwell >>"$work/log" 2>&1) &
   pid=$!
@@ -192,7 +190,7 @@ done
 # --- 6. The tray icon during an alarm: the program killed and started again
 # at 07:29:58 with an alarm at 07:30 (the kill leaves its lock behind).
 kill -KILL $pid
-wait $pid 2>/dev/null
+end_run "the killed copy" $pid "$work/log" 137
 check "the killed copy left its lock behind" $([ -e "$XDG_RUNTIME_DIR/Kvvzy1470.lock" ]; echo $?)
 cat >"$prog/tickwell.ini" <<'INI'
 [timer]
@@ -240,9 +238,7 @@ button=$(button_window)
 # The tray menu opened before made the button the active window (for its
 # keyboard); the presses on the icon leave it so.
 check "the button is the active window" $([ "$(xdotool getactivewindow)" = "$button" ]; echo $?)
-kill -TERM $pid
-wait $pid
-check "ends well on SIGTERM" $?
+stop_run "SIGTERM after the alarm" $pid "$work/log"
 pid=""
 check "the stopped ring-once alarm is saved disarmed" $(awk '/^\[timer\]/{s=1;next} /^\[/{s=0} s&&/^onset=0/{f=1} END{exit !f}' "$prog/tickwell.ini"; echo $?)
 
@@ -262,8 +258,7 @@ for p in $p1 $p2; do
   if kill -0 $p 2>/dev/null; then
     pid=$p
   else
-    wait $p
-    check "the other start ended with status 0" $?
+    end_run "the other start" $p "$work/log"
   fi
 done
 
@@ -273,8 +268,7 @@ open_from_tray
 choose 7
 waitfor 10 bash -c "! kill -0 $pid 2>/dev/null"
 check "終了 from the tray icon ends the program" $?
-wait $pid
-check "with status 0" $?
+end_run "終了 from the tray icon" $pid "$work/log"
 pid=""
 check "the tray icon is gone" $(waitfor 5 bash -c '! tray_icon_centre'; echo $?)
 start
@@ -282,10 +276,9 @@ open_from_centre
 choose 7
 waitfor 10 bash -c "! kill -0 $pid 2>/dev/null"
 check "終了 from the centre ends the program" $?
-wait $pid
-check "with status 0" $?
+end_run "終了 from the centre" $pid "$work/log"
 pid=""
 
-if grep -i -E "sanitizer|runtime error" "$work/log" "$work/log2" 2>/dev/null; then failed=$((failed + 1)); fi
+log_clean "the second start" "$work/log2"
 [ "$failed" -eq 0 ] || cat "$work/log"
 summary session

@@ -9,7 +9,10 @@
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 exe=$1
 defaults=$2
-trap 'kill -TERM $pid 2>/dev/null; wait $pid 2>/dev/null; rm -rf "$work"' EXIT
+pid=""
+trap '[ -n "$pid" ] && kill -TERM $pid 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
+# Any error message of the program fails the run, not only the sanitizers'.
+bad_log='[Ee]rror|[Ss]anitizer'
 
 # The program's windows of the given size, as "x,y" of their top-left.
 window_at_size() {
@@ -96,8 +99,6 @@ xdotool key Return
 sleep 0.7
 check "its button closes it" $([ -z "$(xdotool search --name 'バージョン情報' 2>/dev/null)" ]; echo $?)
 
-kill -TERM $pid
-wait $pid
-if grep -i -E "error|sanitizer" "$work/log"; then failed=$((failed + 1)); fi
-[ "$failed" -eq 0 ] || cat "$work/log"
+stop_run "the program" $pid "$work/log"
+pid=""
 summary settings

@@ -74,9 +74,7 @@ waitfor() {  # waitfor SECONDS COMMAND...
   return 1
 }
 
-# A visible window of the program with the size given (WxH, such as 47x47
-# for the button at its default size); prints its id. Exported, for the
-# conditions that waitfor runs in a shell of their own.
+# A visible window of the program with the size given (WxH); prints its id.
 program_window() {  # program_window WxH
   local w
   for w in $(xdotool search --onlyvisible --class tickwell 2>/dev/null); do
@@ -87,7 +85,28 @@ program_window() {  # program_window WxH
   done
   return 1
 }
-export -f program_window
+# The button: the program's visible 47 x 47 window (default size 45 + 2).
+button_window() { program_window 47x47; }
+# For the conditions that waitfor runs in a shell of their own.
+export -f program_window button_window
+# Where a window stands on the screen as the X server has it: "X Y" ("none"
+# without a window: xwininfo would wait for a click on one).
+screen_origin() {  # screen_origin WINDOW
+  if [ -z "$1" ]; then echo none; return 1; fi
+  xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} END{print x, y}'
+}
+# Drags with the left button from (X, Y) by (DX, DY) in four steps, as a
+# hand does.
+drag() {  # drag X Y DX DY
+  xdotool mousemove "$1" "$2" mousedown 1
+  sleep 0.3
+  for i in 1 2 3 4; do
+    xdotool mousemove $(($1 + $3 * i / 4)) $(($2 + $4 * i / 4))
+    sleep 0.1
+  done
+  xdotool mouseup 1
+  sleep 0.5
+}
 
 # The program copied into a folder with the default files it loads beside it
 # (settings are written there too).
@@ -98,4 +117,44 @@ copy_program() {  # copy_program EXECUTABLE DEFAULT_FILES_DIR FOLDER [EXTRA-FILE
   for f in "ボタンSoucer.bmp" "ボタンsozai#2.bmp" "ボタンAlarm.bmp" "文字盤Clock#1.bmp" "1#Alarm.wav" "${@:4}"; do
     cp "$2/$f" "$3/"
   done
+}
+
+# What marks a log as failed: a report of AddressSanitizer, LeakSanitizer or
+# UndefinedBehaviorSanitizer. A script whose program should print no error
+# at all widens it (bad_log='[Ee]rror|[Ss]anitizer').
+bad_log='Sanitizer|runtime error'
+# Checks that the logs hold nothing that bad_log matches; shows them when
+# they do.
+log_clean() {  # log_clean NAME LOG...
+  local found
+  found=$(grep -a -E "$bad_log" "${@:2}" 2>/dev/null)
+  check "$1: no sanitizer report in the log" $([ -z "$found" ]; echo $?)
+  if [ -n "$found" ]; then
+    echo "--- the log of $1:"
+    cat "${@:2}"
+  fi
+}
+# Every run of the program started in the background ends here. end_run
+# waits up to 30 s for it to end by itself (a sanitizer build under load
+# closes slowly), kills it after that, and checks its exit status (0 unless
+# another is expected) and its log.
+end_run() {  # end_run NAME PID LOG [EXPECTED-STATUS]
+  local status
+  for _ in $(seq 300); do
+    kill -0 "$2" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$2" 2>/dev/null; then
+    echo "$1: still running after 30 s; killed"
+    kill -KILL "$2"
+  fi
+  wait "$2"
+  status=$?
+  check "$1: exit status $status" $([ "$status" -eq "${4:-0}" ]; echo $?)
+  log_clean "$1" "$3"
+}
+# Asks the run to end (SIGTERM, as the session or the user does) and ends it.
+stop_run() {  # stop_run NAME PID LOG
+  kill -TERM "$2" 2>/dev/null
+  end_run "$@"
 }

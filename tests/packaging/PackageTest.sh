@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# The Debian package made from an existing build tree (scripts/package
+# --from): its control fields, its file list, the desktop entry and the
+# AppStream metadata it carries, and lintian's verdict.
+#   PackageTest.sh PACKAGE_SCRIPT BUILD_DIR
+# The check counter and the scratch folder come from the Xvfb tests' preamble.
+source "$(dirname "${BASH_SOURCE[0]}")/../xvfb/common.sh"
+package=$1
+build=$2
+trap 'rm -rf "$work"' EXIT
+
+"$package" --from "$build" --out "$work" >"$work/out" 2>"$work/err"
+check "scripts/package ends well" $?
+deb=$(tail -n 1 "$work/out")
+check "the last line names the package ($deb)" $([ -f "$deb" ] && [ "$(dirname "$deb")" = "$work" ]; echo $?)
+[ -f "$deb" ] || { cat "$work/err"; summary package; exit 1; }
+
+field() { dpkg-deb -f "$deb" "$1"; }
+check "Package: tickwell" $([ "$(field Package)" = tickwell ]; echo $?)
+check "built for this machine ($(field Architecture))" \
+  $([ "$(field Architecture)" = "$(dpkg --print-architecture)" ]; echo $?)
+check "the file is named after package, version and architecture" \
+  $([ "$(basename "$deb")" = "tickwell_$(field Version)_$(field Architecture).deb" ]; echo $?)
+depends=$(field Depends)
+echo "  Depends: $depends"
+for dep in libqt6widgets6 libqt6gui6 libqt6core6 libsdl2 libfluidsynth libx11-6 libc6 \
+           qt6-qpa-plugins fonts-ipafont-gothic; do
+  check "depends on $dep" $(printf '%s' "$depends" | grep -Eq "(^|, )$dep[^,]* *(\(|,|$)"; echo $?)
+done
+check "the Qt libraries carry the versions their symbols need" \
+  $(printf '%s' "$depends" | grep -Eq 'libqt6core6 \(>= [0-9.]+'; echo $?)
+check "a description with a long part" $([ "$(field Description | wc -l)" -gt 3 ]; echo $?)
+
+dpkg-deb -c "$deb" | awk '{ $1 = $2 = $3 = $4 = $5 = ""; sub(/^ +/, ""); print }' >"$work/list"
+for f in ./usr/bin/tickwell \
+         "./usr/share/tickwell/ボタンSoucer.bmp" "./usr/share/tickwell/ボタンsozai#2.bmp" \
+         "./usr/share/tickwell/ボタンAlarm.bmp" "./usr/share/tickwell/文字盤Clock#1.bmp" \
+         "./usr/share/tickwell/1#Alarm.wav" ./usr/share/tickwell/tickwell.html \
+         ./usr/share/applications/io.github.tickwell.tickwell.desktop \
+         ./usr/share/metainfo/io.github.tickwell.tickwell.metainfo.xml \
+         ./usr/share/icons/hicolor/256x256/apps/tickwell.png \
+         ./usr/share/man/man1/tickwell.1.gz \
+         ./usr/share/doc/tickwell/copyright ./usr/share/doc/tickwell/changelog.gz; do
+  check "installs $f" $(grep -qxF "$f" "$work/list"; echo $?)
+done
+check "nothing is installed outside /usr" $(! grep -v '^\./$' "$work/list" | grep -qv '^\./usr/'; echo $?)
+check "no settings file is shipped" $(! grep -q 'tickwell.ini' "$work/list"; echo $?)
+if grep -q 'tickwell_audio' "$work/list"; then
+  check "the sound module is at ../lib/tickwell/ from the executable" \
+    $(grep -qxF ./usr/lib/tickwell/tickwell_audio.so "$work/list"; echo $?)
+fi
+
+dpkg-deb -x "$deb" "$work/root"
+check "the program is executable" $([ -x "$work/root/usr/bin/tickwell" ]; echo $?)
+check "the icon is a 256 x 256 PNG" \
+  $(file -b "$work/root/usr/share/icons/hicolor/256x256/apps/tickwell.png" | grep -q 'PNG image data, 256 x 256'; echo $?)
+desktop-file-validate "$work/root/usr/share/applications/io.github.tickwell.tickwell.desktop"
+check "desktop-file-validate accepts the entry" $?
+check "the entry starts the program on PATH" \
+  $(grep -qx 'Exec=tickwell' "$work/root/usr/share/applications/io.github.tickwell.tickwell.desktop"; echo $?)
+appstreamcli validate --no-net "$work/root/usr/share/metainfo/io.github.tickwell.tickwell.metainfo.xml"
+check "appstreamcli validates the metadata" $?
+check "the metadata has a description and a screenshot" \
+  $(grep -q '<description>' "$work/root/usr/share/metainfo/io.github.tickwell.tickwell.metainfo.xml" &&
+    grep -q '<screenshot ' "$work/root/usr/share/metainfo/io.github.tickwell.tickwell.metainfo.xml"; echo $?)
+zcat "$work/root/usr/share/man/man1/tickwell.1.gz" | man -l - >/dev/null 2>"$work/man"
+check "the manual page formats without complaint" $([ ! -s "$work/man" ]; echo $?)
+
+# lintian: no error (warnings and notes are shown for the record).
+lintian --fail-on error --tag-display-limit 0 "$deb" >"$work/lintian" 2>&1
+status=$?
+cat "$work/lintian"
+check "lintian reports no error" $status
+
+summary package

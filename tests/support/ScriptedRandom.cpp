@@ -1,0 +1,9 @@
+#include "support/ScriptedRandom.h"
+
+int ScriptedRandom::Next(int n) {
+  ++draws;
+  if (n <= 0 || queue.empty()) return 0;
+  const int v = queue.front();
+  queue.pop_front();
+  return ((v % n) + n) % n;
+}
