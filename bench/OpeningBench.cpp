@@ -25,6 +25,7 @@
 #include "platform/Clock.h"
 #include "platform/Random.h"
 #include "platform/WindowServices.h"
+#include "support/SettableClock.h"
 
 namespace {
 

@@ -30,20 +30,6 @@ constexpr int kRollMsOnScreen = 120;
 
 const QString kSoundFilter = QStringLiteral("wave,MIDIファイル (*.wav *.wave *.mid)");
 
-// The hook the options dialog installs: a media error and every other error
-// that no code catches each get a message box. It uses nothing of the dialog.
-ExceptionHook OptionsHook(MessageService& messages) {
-  return [&messages](std::exception_ptr error) {
-    try {
-      std::rethrow_exception(error);
-    } catch (const MediaError&) {
-      messages.PostError(QStringLiteral("再生エラー"));
-    } catch (...) {
-      messages.PostError(QStringLiteral("不明なエラー"));
-    }
-  };
-}
-
 }  // namespace
 
 Tform_aop::Tform_aop(SharedState& state, const Services& services, const ButtonHost& host,
@@ -125,7 +111,9 @@ void Tform_aop::BuildControls() {
   connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
 }
 
-void Tform_aop::FormCreate() { SetExceptionHook(OptionsHook(services_.messages)); }
+// From the first options dialog on, every error that no code catches is
+// reported.
+void Tform_aop::FormCreate() { ErrorHook::ReportOtherErrors(); }
 
 bool Tform_aop::GrowsUpwards() const { return slot == 0 || slot == 5 || slot == 6; }
 

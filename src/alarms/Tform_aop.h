@@ -29,9 +29,8 @@ struct SharedState;
 // downwards from there; for 0, 5 and 6 upwards, its lower edge fixed. The
 // same instance may be shown again for another slot of the same kind.
 //
-// Constructing it replaces the application's error hook with one that shows
-// "再生エラー" for a media error and "不明なエラー" for any other error that no
-// code catches; that hook outlives the dialog and stays for the whole run.
+// Constructing it turns on the program's error hook's "不明なエラー" for
+// errors of any other kind than the known ones, for the rest of the run.
 class Tform_aop : public QDialog {
   Q_OBJECT
 

@@ -5,8 +5,13 @@
 #include "app/TForm1.h"
 #include "countdown/TForm_cdntimer.h"
 #include "face/TForm2.h"
+#include "platform/Application.h"
 
-Program::Program(const Services& services, const QString& exe_dir) {
+Program::Program(const Services& services, const QString& exe_dir)
+    : error_hook_(std::make_unique<ErrorHook>(services.messages)) {
+  // The button reads the settings and starts the alarm dispatcher; the
+  // start-up message boxes come once the clock window exists, so that an
+  // alarm due under them opens it.
   form1_ = std::make_unique<TForm1>(services, exe_dir);
   form2_ = std::make_unique<TForm2>(form1_->State(), services.clock, services.random);
   TForm1* f1 = form1_.get();
@@ -21,6 +26,7 @@ Program::Program(const Services& services, const QString& exe_dir) {
   // commit its data) closes the button like the exit command.
   if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
     QObject::connect(app, &QGuiApplication::commitDataRequest, f1, [f1] { f1->close(); });
+  form1_->FormCreate();
 }
 
 Program::~Program() {
@@ -29,4 +35,5 @@ Program::~Program() {
   form_cdntimer_.reset();
   form2_.reset();
   form1_.reset();
+  error_hook_.reset();
 }

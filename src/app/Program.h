@@ -5,13 +5,16 @@
 
 #include "core/Services.h"
 
+class ErrorHook;
 class TForm1;
 class TForm2;
 class TForm_cdntimer;
 
-// The program's windows, made in their order: the desktop button first (it
-// reads the settings), then the clock window, then the countdown dialog. The
-// end of the desktop session closes the button as the exit command does.
+// The program's error hook and windows, made in their order: the hook, the
+// desktop button (it reads the settings and starts the alarm dispatcher),
+// the clock window, the countdown dialog; then the button's start-up (its
+// message boxes). The hook goes last. The end of the desktop session closes
+// the button as the exit command does.
 class Program {
  public:
   Program(const Services& services, const QString& exe_dir);
@@ -22,6 +25,7 @@ class Program {
   TForm_cdntimer* form_cdntimer() const { return form_cdntimer_.get(); }
 
  private:
+  std::unique_ptr<ErrorHook> error_hook_;
   std::unique_ptr<TForm1> form1_;
   std::unique_ptr<TForm2> form2_;
   std::unique_ptr<TForm_cdntimer> form_cdntimer_;

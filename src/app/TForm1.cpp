@@ -12,6 +12,7 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <cmath>
+#include <utility>
 
 #include "Art.h"
 #include "app/DateHint.h"
@@ -21,20 +22,13 @@
 #include "face/TForm2.h"
 #include "platform/Application.h"
 #include "platform/Canvas.h"
-#include "platform/IniFile.h"
 #include "platform/MediaPlayer.h"
 #include "platform/MessageService.h"
 #include "platform/Random.h"
-#include "platform/WallClockWatch.h"
 #include "platform/WindowServices.h"
-
-TForm1* Form1 = nullptr;
 
 namespace {
 
-constexpr long long kMsPerDayInt = 86400000LL;
-// A slot fires, and a press cannot stop it, within this time after its time.
-constexpr long long kSlotWindowMs = 2000;
 // A showing this soon after the last release is a quick re-press.
 constexpr double kQuickRepressSeconds = 3.0;
 
@@ -42,7 +36,6 @@ constexpr double kQuickRepressSeconds = 3.0;
 
 TForm1::TForm1(const Services& services, QString exe_dir, QWidget* parent)
     : QWidget(parent), services_(services), exe_dir_(std::move(exe_dir)) {
-  Form1 = this;
   const SettingsFileChoice settings =
       ChooseSettingsFile(exe_dir_, QProcessEnvironment::systemEnvironment());
   ini_path_ = settings.path;
@@ -54,12 +47,10 @@ TForm1::TForm1(const Services& services, QString exe_dir, QWidget* parent)
   pal.setColor(QPalette::Window, ToQColor(cl3DDkShadow));
   setPalette(pal);
   CreateComponents();
-  FormCreate();
+  LoadState();
 }
 
 TForm1::~TForm1() {
-  if (qApp) qApp->removeEventFilter(this);
-  if (Form1 == this) Form1 = nullptr;
   // The hint is a top-level window of its own; it goes with the button.
   delete date_hint;
   delete help_window;
@@ -93,20 +84,9 @@ void TForm1::CreateComponents() {
     Image1MouseUp(b, s, x, y);
   };
 
-  Timer1 = new QTimer(this);
-  // Long waits must end on the millisecond, not within a coarse timer's slack.
-  Timer1->setTimerType(Qt::PreciseTimer);
-  Timer1->setInterval(kBlinkMs);
-  connect(Timer1, &QTimer::timeout, this, [this] { DispatcherTimeout(); });
-  recheck_ = new QTimer(this);
-  recheck_->setSingleShot(true);
-  recheck_->setInterval(0);
-  connect(recheck_, &QTimer::timeout, this, [this] { Reschedule(); });
-  wall_clock_watch_ = new WallClockWatch([this] { Reschedule(); }, this);
-  // Slots are armed through dialogs, that is through the user's input: after
-  // a click or a key the dispatcher looks again, even if a dialog did not
-  // call AlarmsChanged().
-  qApp->installEventFilter(this);
+  dispatcher_ =
+      new AlarmDispatcher(state_, services_.clock, *this,
+                          services_.make_player ? services_.make_player() : nullptr, this);
 
   PopupMenu1 = new QMenu(this);
   // Captions are shown as written: no accelerator letters of their own.
@@ -130,10 +110,6 @@ void TForm1::CreateComponents() {
   PopupMenu1->addSeparator();
   Exit1 = add_item("終了", &TForm1::Exit1Click);
 
-  if (services_.make_player) {
-    mp1 = services_.make_player();
-    if (mp1) mp1->on_notify = [this] { mp1Notify(); };
-  }
   CreateTrayIcon();
 }
 
@@ -173,14 +149,23 @@ void TForm1::CreateTrayIcon() {
 // ---------------------------------------------------------------------------
 // Start-up and shut-down
 
-void TForm1::FormCreate() {
+void TForm1::LoadState() {
   ButtonPlacement placement;
   LoadSettings(IniPath(), exe_dir_, state_, placement);
   move(placement.left, placement.top);
   mnuonfront->setChecked(placement.onfront);
+  state_.alarms[0].one = true;
+  state_.alarms[0].onset = false;
+  state_.alarm_shown = false;
+  state_.countdown_preview = false;
+  // Alarms ring from here on, under the start-up message boxes too.
+  dispatcher_->Start();
+}
 
+void TForm1::FormCreate() {
+  collecting_messages_ = true;
   if (!QFileInfo::exists(state_.facepath))
-    services_.messages.ShowMessage(QStringLiteral("設定した文字盤用画像ファイルが見つかりません"));
+    Message(QStringLiteral("設定した文字盤用画像ファイルが見つかりません"));
 
   // Keep the button on the screen; small and negative positions stay.
   const QSize screen = ws::ScreenSize();
@@ -193,39 +178,31 @@ void TForm1::FormCreate() {
   BuildButton();
   ws::SetTopMost(this, true);
 
-  ringing = false;
-  state_.alarms[0].one = true;
-  state_.alarms[0].onset = false;
-  state_.alarm_shown = false;
-  state_.countdown_preview = false;
-  countdown_fired = false;
-
   services_.random.Seed(static_cast<std::uint64_t>(services_.clock.Now() * kMsPerDay));
   const QDate today = ToQDateTime(services_.clock.Now()).date();
   effect_day = today.dayOfWeek() == Qt::Sunday || services_.random.Next(2) == 0;
 
   DrawTimerMarks();
-  SetExceptionHook([this](std::exception_ptr e) { AppException(e); });
-  since_tick_.start();
-  Timer1->start();
-  Reschedule();
+  collecting_messages_ = false;
 }
 
-void TForm1::AppException(std::exception_ptr error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const MediaError&) {
-    // The box shows once the failing handler has returned, so the handler's
-    // timer (the dispatcher's own) keeps ticking under it.
-    services_.messages.PostError(QStringLiteral("再生エラー"));
-  } catch (...) {
-    // Any other error ends the handler that raised it, silently.
-  }
+void TForm1::Message(const QString& text) {
+  if (collecting_messages_)
+    startup_messages_ << text;
+  else
+    services_.messages.ShowMessage(text);
+}
+
+void TForm1::ShowStartupMessages() {
+  const QStringList texts = std::exchange(startup_messages_, {});
+  for (const QString& text : texts) services_.messages.ShowMessage(text);
 }
 
 void TForm1::FormCloseQuery() {
   // A settings file that cannot be written must not keep the program from
-  // closing: the error goes to the hook and the window closes anyway.
+  // closing: the error goes to the hook, which shows it at once, and the
+  // window closes anyway.
+  ErrorHook::ShowAtOnce();
   SyncPosition();
   Guard([this] { WriteShutdown(IniPath(), state_, y(), x()); });
 }
@@ -233,8 +210,8 @@ void TForm1::FormCloseQuery() {
 void TForm1::closeEvent(QCloseEvent* e) {
   if (!shut_down_) {
     shut_down_ = true;
+    dispatcher_->Shutdown();
     FormCloseQuery();
-    Timer1->stop();
     if (TrayIcon1) TrayIcon1->hide();
   }
   e->accept();
@@ -291,7 +268,7 @@ void TForm1::LoadButtonPicture(TImage* image, const QString& path, const char* d
   }
   const QString fallback = DataFilePath(exe_dir_, QString::fromUtf8(default_file));
   if (QFileInfo::exists(fallback)) {
-    services_.messages.ShowMessage(message);
+    Message(message);
     image->LoadFromFile(fallback);
   }
 }
@@ -411,7 +388,7 @@ void TForm1::Image1MouseDown(TMouseButton, TShiftState shift, int, int) {
   SetPressedLayout();
   if (shift & ssLeft) ShowDateHint();
   QCoreApplication::processEvents();
-  if (ringing && StopGuardPasses()) StopAlarm();
+  if (dispatcher_->ringing && dispatcher_->StopGuardPasses()) dispatcher_->StopAlarm();
   if (clock_window_ && !clock_window_->isVisible()) ShowClockWindow();
   ApplyTopMostRule();
 }
@@ -453,13 +430,13 @@ void TForm1::ShowClockWindow() {
         (services_.clock.Now() - last_release_time) * kSecondsPerDay < kQuickRepressSeconds;
     const bool previous = state_.show_countdown;
     switch (state_.houhou) {
-      case 1:
+      case kHouhouShift:
         state_.show_countdown = shift_at_press;
         break;
-      case 2:
+      case kHouhouQuickRepress:
         state_.show_countdown = quick && !previous;
         break;
-      case 3:
+      case kHouhouReverse:
         state_.show_countdown = !(quick && previous);
         break;
       default:
@@ -469,151 +446,43 @@ void TForm1::ShowClockWindow() {
   } else {
     state_.show_countdown = false;
   }
-  if (countdown_fired) state_.show_countdown = true;
+  if (dispatcher_->countdown_fired) state_.show_countdown = true;
   if (clock_window_) clock_window_->show();
-  countdown_fired = false;
+  dispatcher_->countdown_fired = false;
 }
 
 // ---------------------------------------------------------------------------
-// Alarm dispatch
+// What the alarm dispatcher shows
 
-long long TForm1::MsSince(TDateTime t, TDateTime now) {
-  const long long t_ms = std::llround(TimeOfDay(t) * kMsPerDay) % kMsPerDayInt;
-  const long long now_ms = std::llround(TimeOfDay(now) * kMsPerDay) % kMsPerDayInt;
-  return ((now_ms - t_ms) % kMsPerDayInt + kMsPerDayInt) % kMsPerDayInt;
+bool TForm1::ClockWindowHidden() const { return clock_window_ && !clock_window_->isVisible(); }
+
+void TForm1::OpenClockWindowForAlarm() {
+  ShowClockWindow();
+  if (clock_window_) ws::SetTopMost(clock_window_, true);
 }
 
-TDateTime TForm1::TimeOfDayNow() const { return TimeOfDay(services_.clock.Now()); }
-
-bool TForm1::StopGuardPasses() const {
-  return MsSince(state_.alarms[ringing_index].time, TimeOfDayNow()) > kSlotWindowMs;
+void TForm1::HideClockWindow() {
+  if (clock_window_) clock_window_->hide();
 }
 
-bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-  const QEvent::Type type = event->type();
-  if ((type == QEvent::MouseButtonRelease || type == QEvent::KeyRelease) && recheck_ &&
-      !recheck_->isActive())
-    recheck_->start();
-  return QWidget::eventFilter(watched, event);
+void TForm1::CloseCountdownDialog() {
+  if (countdown_dialog_ && countdown_dialog_->isVisible()) countdown_dialog_->close();
 }
 
-void TForm1::DispatcherTimeout() {
-  since_tick_.restart();
-  Guard([this] { Timer1Timer(); });
-  Reschedule();
+void TForm1::ShowBlink(bool alarm_picture) {
+  Image3->setVisible(alarm_picture);
+  Image1->setVisible(!alarm_picture);
+  repaint();
 }
 
-long long TForm1::MsUntilNextSlot() const {
-  const TDateTime now = TimeOfDayNow();
-  long long next = -1;
-  for (const Talarm& slot : state_.alarms) {
-    if (!slot.onset) continue;
-    const long long since = MsSince(slot.time, now);
-    const long long until = since <= kSlotWindowMs ? 0 : kMsPerDayInt - since;
-    if (next < 0 || until < next) next = until;
-  }
-  return next;
-}
-
-void TForm1::Reschedule() {
-  if (!Timer1 || !Timer1->isActive()) return;
-  if (ringing) {
-    // Blinks every 500 ms from the firing tick on.
-    if (Timer1->interval() != kBlinkMs) Timer1->start(kBlinkMs);
-    return;
-  }
-  long long ms = MsUntilNextSlot();
-  if (mp1) {
-    for (const Talarm& slot : state_.alarms)
-      if (slot.onset && slot.sound) mp1->PrepareFor(slot.wavepath);
-  }
-  if (ms < 0) {
-    Timer1->start(kDispatcherIdleMs);
-    return;
-  }
-  // A slot whose window holds right after a tick (stopped by itself within
-  // its window) is looked at again at the next half-second tick, as a
-  // steadily ticking dispatcher would.
-  if (ms == 0) ms = std::max<long long>(0, kBlinkMs - since_tick_.elapsed());
-  Timer1->start(static_cast<int>(std::min<long long>(ms, kDispatcherSafetyMs)));
-}
-
-void TForm1::Timer1Timer() {
-  const TDateTime now = TimeOfDayNow();
-  if (ringing) {
-    const bool alarm_picture = !AlarmPictureShows();
-    Image3->setVisible(alarm_picture);
-    Image1->setVisible(!alarm_picture);
-    repaint();
-    const Talarm& slot = state_.alarms[ringing_index];
-    if (slot.limit && MsSince(slot.time, now) >= static_cast<long long>(slot.times) * 1000)
-      StopAlarm();
-    return;
-  }
-  for (int i = 0; i < static_cast<int>(state_.alarms.size()); ++i) {
-    const Talarm& slot = state_.alarms[i];
-    if (slot.onset && MsSince(slot.time, now) <= kSlotWindowMs) {
-      FireSlot(i);
-      return;
-    }
-  }
-}
-
-void TForm1::FireSlot(int i) {
-  ringing = true;
-  ringing_index = static_cast<unsigned>(i);
-  if (i == 0 && countdown_dialog_ && countdown_dialog_->isVisible()) countdown_dialog_->close();
-  const Talarm& slot = state_.alarms[i];
-  if (slot.sound && QFileInfo::exists(slot.wavepath) && mp1) {
-    mp1->SetFileName(slot.wavepath);
-    sound_repeat = true;
-    mp1->Open();  // a file it cannot play ends the firing here, through the hook
-    PlayAlarmSound();
-  }
-  if (clock_window_ && !clock_window_->isVisible()) state_.alarm_shown = true;
-  if (slot.showclock) {
-    if (i == 0) countdown_fired = true;
-    ShowClockWindow();
-    countdown_fired = false;
-    if (clock_window_) ws::SetTopMost(clock_window_, true);
-  }
-}
-
-void TForm1::PlayAlarmSound() {
-  if (sound_repeat && mp1) mp1->Play();
-}
-
-void TForm1::mp1Notify() {
-  Guard([this] { PlayAlarmSound(); });
-}
-
-void TForm1::StopAlarm() {
-  ringing = false;
-  Talarm& s = state_.alarms[ringing_index];
-  if (ringing_index == 0 && !s.showclock) countdown_fired = true;
-  Image3->hide();
-  Image1->show();
-  if (s.sound && mp1 && mp1->IsPlaying()) {
-    sound_repeat = false;
-    mp1->Stop();
-    mp1->Close();
-  }
-  if (s.showclock && s.limit) {
-    state_.alarm_shown = false;
-    if (clock_window_) clock_window_->hide();
-    countdown_fired = false;
-  }
-  if (s.one) {
-    s.onset = false;
-    ReloadCentrePicture();
-    DrawTimerMarks();
-  }
-  Reschedule();
+void TForm1::SlotDisarmed() {
+  ReloadCentrePicture();
+  DrawTimerMarks();
 }
 
 void TForm1::TrayIcon1MouseDown(TMouseButton, TShiftState, int, int) {
-  if (ringing && StopGuardPasses()) {
-    StopAlarm();
+  if (dispatcher_->ringing && dispatcher_->StopGuardPasses()) {
+    dispatcher_->StopAlarm();
     if (clock_window_) clock_window_->hide();
     state_.alarm_shown = false;
   }

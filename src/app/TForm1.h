@@ -1,14 +1,14 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <exception>
 #include <functional>
-#include <limits>
 #include <memory>
 
+#include "alarms/AlarmDispatcher.h"
 #include "core/ButtonHost.h"
 #include "core/Services.h"
 #include "core/SharedState.h"
@@ -20,18 +20,16 @@
 class Canvas;
 class DateHint;
 class HelpWindow;
-class MediaPlayer;
 class QAction;
 class QMenu;
 class QSystemTrayIcon;
 class QTimer;
 class TForm2;
-class WallClockWatch;
 
 // The main window: the round desktop button. It owns the shared state and
-// the alarm table, runs the alarm dispatcher and answers presses on its
-// centre.
-class TForm1 : public QWidget, public ButtonHost {
+// the alarm table, shows what the alarm dispatcher says (blinking, the
+// clock opened by an alarm) and answers presses on its centre.
+class TForm1 : public QWidget, public ButtonHost, private AlarmView {
  public:
   TForm1(const Services& services, QString exe_dir, QWidget* parent = nullptr);
   ~TForm1() override;
@@ -45,9 +43,11 @@ class TForm1 : public QWidget, public ButtonHost {
   QString DataDir() const override;
   bool OnFront() const override;
   void SetTopMost(bool on) override;
-  bool Ringing() const override { return ringing; }
-  int RingingIndex() const override { return static_cast<int>(ringing_index); }
-  void AlarmsChanged() override { Reschedule(); }
+  bool Ringing() const override { return dispatcher_->ringing; }
+  int RingingIndex() const override { return static_cast<int>(dispatcher_->ringing_index); }
+  void AlarmsChanged() override { dispatcher_->Reschedule(); }
+
+  AlarmDispatcher& Dispatcher() const { return *dispatcher_; }
 
   // The windows made after this one, given to it by the program entry.
   void SetClockWindow(QWidget* form2) { clock_window_ = form2; }
@@ -59,10 +59,14 @@ class TForm1 : public QWidget, public ButtonHost {
   // Runs once the window has closed (the entry ends the program).
   std::function<void()> on_closed;
 
-  // Start-up and shut-down.
+  // Start-up and shut-down. The constructor reads the settings and starts
+  // the alarm dispatcher; FormCreate, called once the clock window and the
+  // countdown dialog exist, builds the button. The message boxes of the
+  // start-up (missing pictures) come once the button shows, from
+  // ShowStartupMessages, and alarms ring under them.
   void FormCreate();
+  void ShowStartupMessages();
   void FormCloseQuery();
-  void AppException(std::exception_ptr error);
 
   // The button.
   void BuildButton() override;
@@ -99,27 +103,7 @@ class TForm1 : public QWidget, public ButtonHost {
   void mnu_aboutClick();
   void Exit1Click();
 
-  // Alarm dispatch. Timer1 wakes the dispatcher only when there is work:
-  // every 500 ms while a slot rings (blinking, automatic stop); otherwise
-  // once at the next moment an armed slot falls due, re-checked at least
-  // every kDispatcherSafetyMs while anything is armed, and never while
-  // nothing is armed. A jump of the wall clock, a user's input and
-  // AlarmsChanged() reschedule it.
-  static constexpr int kBlinkMs = 500;
-  static constexpr int kDispatcherSafetyMs = 60000;
-  static constexpr int kDispatcherIdleMs = std::numeric_limits<int>::max();
-  // Timer1's timeout: one dispatcher tick, then the next wake-up.
-  void DispatcherTimeout();
-  // Sets Timer1 for the next wake-up. Does nothing once Timer1 has been
-  // stopped (shut-down, or tests that tick by hand).
-  void Reschedule();
-  // Milliseconds until the next armed slot's firing window opens at the
-  // clock's current time (0 while a window holds), -1 with nothing armed.
-  long long MsUntilNextSlot() const;
-  void Timer1Timer();
-  void PlayAlarmSound();
-  void mp1Notify();
-  void StopAlarm();
+  // A press on the tray icon stops a ringing slot after its first two seconds.
   void TrayIcon1MouseDown(TMouseButton button, TShiftState shift, int x, int y);
 
   // A later start of the program asks the running one to come forward: the
@@ -135,7 +119,6 @@ class TForm1 : public QWidget, public ButtonHost {
   TPanel* Panel1 = nullptr;
   TImage* Image3 = nullptr;  // alarm picture
   TImage* Image1 = nullptr;  // centre picture, carries the "T" mark
-  QTimer* Timer1 = nullptr;  // the dispatcher, 500 ms
   QMenu* PopupMenu1 = nullptr;
   QAction* mnutimer = nullptr;
   QAction* mnu_cdntimer = nullptr;
@@ -147,25 +130,16 @@ class TForm1 : public QWidget, public ButtonHost {
   QSystemTrayIcon* TrayIcon1 = nullptr;
   DateHint* date_hint = nullptr;
   HelpWindow* help_window = nullptr;  // made at the first "ヘルプ...", kept to the end
-  std::unique_ptr<MediaPlayer> mp1;
 
-  // Run-time state of the button and the dispatcher.
-  bool ringing = false;          // a slot is ringing
-  unsigned ringing_index = 0;    // the ringing slot; kept after the ringing ends
-  bool sound_repeat = false;     // the sound starts again each time it ends
-  bool countdown_fired = false;  // the next showing shows the countdown face
-  bool effect_day = false;       // opening effects can occur during this run
+  // Run-time state of the button.
+  bool effect_day = false;  // opening effects can occur during this run
   TDateTime last_release_time = 0;
   bool shift_at_press = false;
   WindowHandle hover_foreground = 0;  // foreground window at the last move over the centre
   WindowHandle saved_foreground = 0;  // made foreground again at the release
 
-  // Milliseconds from the time of day t to the time of day T, modulo one day.
-  static long long MsSince(TDateTime t, TDateTime now);
-
  protected:
   void closeEvent(QCloseEvent* e) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
   void mousePressEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
@@ -184,9 +158,17 @@ class TForm1 : public QWidget, public ButtonHost {
                          const QString& message);
   void StartDrag(TShiftState shift, QPoint global_press);
   void ShowDateHint();
-  void FireSlot(int i);
-  bool StopGuardPasses() const;
-  TDateTime TimeOfDayNow() const;
+  void LoadState();
+  // A plain message box; during FormCreate kept for ShowStartupMessages.
+  void Message(const QString& text);
+
+  // AlarmView: what the dispatcher shows through the button.
+  bool ClockWindowHidden() const override;
+  void OpenClockWindowForAlarm() override;
+  void HideClockWindow() override;
+  void CloseCountdownDialog() override;
+  void ShowBlink(bool alarm_picture) override;
+  void SlotDisarmed() override;
 
   Services services_;
   QString exe_dir_;
@@ -196,13 +178,10 @@ class TForm1 : public QWidget, public ButtonHost {
   TForm2* clock_form_ = nullptr;     // the same, for the settings dialog
   QWidget* countdown_dialog_ = nullptr;
   bool shut_down_ = false;
-  WallClockWatch* wall_clock_watch_ = nullptr;
-  QTimer* recheck_ = nullptr;  // coalesces reschedules asked for by input
-  QElapsedTimer since_tick_;   // since the dispatcher's last tick
+  AlarmDispatcher* dispatcher_ = nullptr;
+  bool collecting_messages_ = false;
+  QStringList startup_messages_;
   // Following the mouse where the window system has no interactive move.
   bool follow_mouse_ = false;
   QPoint drag_offset_;
 };
-
-// The main window; every other window reaches the shared state through it.
-extern TForm1* Form1;

@@ -20,8 +20,7 @@
 // open. The dispatcher's timer goes on ticking under the modal dialogs, so
 // alarms ring and the button blinks meanwhile.
 void TForm1::mnutimerClick() {
-  // Creating the options dialog installs its error hook for the rest of the
-  // run.
+  // From the first options dialog on, the error hook reports every error.
   auto form_aop = std::make_unique<Tform_aop>(state_, services_, *this);
   auto form3 = std::make_unique<TForm3>(state_, services_, *this, *form_aop);
   form3->exec();
@@ -36,8 +35,7 @@ void TForm1::mnutimerClick() {
 void TForm1::mnu_cdntimerClick() {
   auto* dialog = qobject_cast<TForm_cdntimer*>(countdown_dialog_);
   if (!dialog) return;
-  // Making the options dialog replaces the application's error hook for the
-  // rest of the run.
+  // From the first options dialog on, the error hook reports every error.
   const auto form_aop = std::make_unique<Tform_aop>(state_, services_, *this, this);
   Tform_aop* aop = form_aop.get();
   dialog->show_options = [aop](int slot, QPoint top_left) {

@@ -1,6 +1,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
+#include <QTimer>
 #include <cstdio>
 
 #include "app/Program.h"
@@ -37,8 +38,8 @@ int main(int argc, char** argv) {
   Services services{clock, random, messages, desktop, [] { return CreateSdlMediaPlayer(); }};
 
   const QString exe_dir = QDir(QCoreApplication::applicationDirPath()).absolutePath() + '/';
-  // A signal during start-up (a message box of the button's creation) closes
-  // the box; the program then closes as soon as its button exists.
+  // A signal during start-up (a start-up message box) closes the box; the
+  // program then closes as soon as its button exists.
   TForm1* form1 = nullptr;
   ShutdownSignals shutdown_signals([&form1] { return form1 && form1->close(); });
   Program program(services, exe_dir);
@@ -47,5 +48,8 @@ int main(int argc, char** argv) {
   single_instance.on_activate = [form1] { form1->BringToFront(); };
 
   form1->show();
+  // The start-up boxes come from the event loop, over the button, which
+  // blinks under them when an alarm falls due.
+  QTimer::singleShot(0, form1, [form1] { form1->ShowStartupMessages(); });
   return app.exec();
 }

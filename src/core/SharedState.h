@@ -24,6 +24,14 @@ struct Talarm {
   QString wavepath;        // full path of the wave or MIDI file
 };
 
+// The values of `houhou`: how a press chooses between the clock and the
+// countdown face while a countdown runs.
+enum : std::int16_t {
+  kHouhouShift = 1,         // the countdown while SHIFT is held
+  kHouhouQuickRepress = 2,  // the countdown on a press within 3 s of the last release
+  kHouhouReverse = 3,       // the countdown, but the clock on such a quick press
+};
+
 // The clock's look as the settings dialog previews it while it is open: the
 // record it copies when it opens and puts back when it is cancelled.
 struct ClockAppearance {

@@ -21,8 +21,6 @@
 #include "platform/SpinEdit.h"
 #include "platform/WindowServices.h"
 
-TForm_cdntimer* Form_cdntimer = nullptr;
-
 namespace {
 
 constexpr int kClientWidth = 361;
@@ -36,7 +34,6 @@ constexpr int kMaxDurationSeconds = 12 * 3600 + 59 * 60;
 
 TForm_cdntimer::TForm_cdntimer(SharedState& state, Clock& clock, ButtonHost& host, QWidget* parent)
     : QDialog(parent), state_(state), clock_(clock), host_(host) {
-  Form_cdntimer = this;
   setWindowTitle(QStringLiteral("カウントダウンタイマー設定"));
   // A fixed dialog border: a caption with the close box, no resizing, no
   // minimise or maximise.
@@ -48,9 +45,7 @@ TForm_cdntimer::TForm_cdntimer(SharedState& state, Clock& clock, ButtonHost& hos
   CentreOnScreen();
 }
 
-TForm_cdntimer::~TForm_cdntimer() {
-  if (Form_cdntimer == this) Form_cdntimer = nullptr;
-}
+TForm_cdntimer::~TForm_cdntimer() = default;
 
 void TForm_cdntimer::BuildControls() {
   // Each handler runs guarded: an error (a settings file that cannot be

@@ -25,7 +25,7 @@ class TForm_cdntimer : public QDialog {
   Q_OBJECT
 
  public:
-  // Creates the dialog hidden. Sets Form_cdntimer.
+  // Creates the dialog hidden.
   TForm_cdntimer(SharedState& state, Clock& clock, ButtonHost& host, QWidget* parent = nullptr);
   ~TForm_cdntimer() override;
 
@@ -90,6 +90,3 @@ class TForm_cdntimer : public QDialog {
   Clock& clock_;
   ButtonHost& host_;
 };
-
-// The one countdown dialog, set by its constructor.
-extern TForm_cdntimer* Form_cdntimer;

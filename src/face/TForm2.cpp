@@ -19,8 +19,6 @@
 #include "platform/Random.h"
 #include "platform/WindowServices.h"
 
-TForm2* Form2 = nullptr;
-
 namespace {
 
 constexpr int kTickMs = 200;
@@ -39,7 +37,6 @@ constexpr int kExposeFallbackMs = 300;
 
 TForm2::TForm2(SharedState& state, Clock& clock, Random& random, QWidget* parent)
     : QWidget(parent), state_(state), clock_(clock), random_(random) {
-  Form2 = this;
   opening_ms = OnScreenMs(kOpeningMsOnScreen);
   // The clock shows while the button is held; it must never take the focus
   // from the window the user was working in.
@@ -55,7 +52,6 @@ TForm2::TForm2(SharedState& state, Clock& clock, Random& random, QWidget* parent
 
 TForm2::~TForm2() {
   if (watched_window_) watched_window_->removeEventFilter(this);
-  if (Form2 == this) Form2 = nullptr;
 }
 
 int TForm2::Radius() const { return state_.tokei_size; }
@@ -233,6 +229,9 @@ void TForm2::DrawCountdownFrame() {
   QImage frame(size(), QImage::Format_RGB32);
   if (frame.isNull()) return;
   frame.fill(Qt::white);
+  // A running countdown's end is kept in step with the wall clock by the
+  // dispatcher (daylight saving, a clock set by hand): follow it.
+  if (!state_.countdown_preview && state_.alarms[0].onset) countdown_target = state_.alarms[0].time;
   {
     Canvas canvas(frame);
     DrawCountdownFace(canvas, state_, face_geometry, countdown_target, clock_.Now(), spin_step);

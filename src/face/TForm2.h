@@ -33,7 +33,7 @@ class TForm2 : public QWidget {
 
  public:
   // Creates the window hidden and runs FormCreate, as the form's creation
-  // does. Sets Form2.
+  // does.
   TForm2(SharedState& state, Clock& clock, Random& random, QWidget* parent = nullptr);
   ~TForm2() override;
 
@@ -107,6 +107,3 @@ class TForm2 : public QWidget {
   bool opening_queued_ = false;
   int showing_ = 0;  // counts showings, so a late fallback knows its own
 };
-
-// The one clock window, set by its constructor.
-extern TForm2* Form2;

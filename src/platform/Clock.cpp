@@ -1,6 +1,8 @@
 #include "platform/Clock.h"
 
+#include <algorithm>
 #include <cmath>
+#include <ctime>
 
 namespace {
 const QDate kEpoch(1899, 12, 30);
@@ -47,6 +49,44 @@ TDateTime FromQDateTime(const QDateTime& dt) {
 
 TDateTime SystemClock::Now() const { return FromQDateTime(QDateTime::currentDateTime()); }
 
-void SettableClock::Set(int y, int mo, int d, int h, int m, int s, int ms) {
-  now_ = FromQDateTime(QDateTime(QDate(y, mo, d), QTime(h, m, s, ms)));
+long long SystemClock::UtcMs() const { return QDateTime::currentMSecsSinceEpoch(); }
+
+int SystemClock::UtcOffsetAt(long long utc_ms) const {
+  return QDateTime::fromMSecsSinceEpoch(utc_ms, Qt::LocalTime).offsetFromUtc();
+}
+
+long long SystemClock::MonotonicMs() const {
+  struct timespec ts {};
+  ::clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+long long LocalToUtcMs(long long local_ms, const Clock& zone) {
+  constexpr long long kDay = 86400000LL;
+  // Offsets stay within a day, and a zone changes its offset far less often
+  // than twice in two days.
+  const long long before = zone.UtcOffsetAt(local_ms - kDay) * 1000LL;
+  const long long after = zone.UtcOffsetAt(local_ms + kDay) * 1000LL;
+  const auto wall = [&zone](long long utc) { return utc + zone.UtcOffsetAt(utc) * 1000LL; };
+  long long best = 0;
+  bool found = false;
+  for (const long long offset : {before, after}) {
+    const long long utc = local_ms - offset;
+    if (wall(utc) != local_ms) continue;
+    if (!found || utc < best) best = utc;
+    found = true;
+  }
+  if (found) return best;
+  // Skipped: the first instant whose wall time lies past local_ms.
+  long long lo = local_ms - std::max(before, after);
+  long long hi = local_ms - std::min(before, after);
+  if (wall(lo) >= local_ms || wall(hi) < local_ms) return local_ms - before;
+  while (hi - lo > 1) {
+    const long long mid = lo + (hi - lo) / 2;
+    if (wall(mid) >= local_ms)
+      hi = mid;
+    else
+      lo = mid;
+  }
+  return hi;
 }

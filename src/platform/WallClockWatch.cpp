@@ -11,8 +11,8 @@
 #include <sys/timerfd.h>
 #endif
 
-WallClockWatch::WallClockWatch(std::function<void()> on_jump, QObject* parent)
-    : QObject(parent), on_jump_(std::move(on_jump)) {
+WallClockWatch::WallClockWatch(std::function<void()> on_jump, QObject* parent, long long horizon_ms)
+    : QObject(parent), on_jump_(std::move(on_jump)), horizon_ms_(horizon_ms) {
 #ifdef __linux__
   fd_ = ::timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC);
   if (fd_ < 0) return;
@@ -29,11 +29,14 @@ WallClockWatch::~WallClockWatch() {
 
 void WallClockWatch::Arm() {
 #ifdef __linux__
-  // Expires in about ten years; only a jump of the clock ends it early.
+  // Expires at the horizon (in about ten years); only a jump of the clock
+  // ends it early.
   struct timespec now {};
   ::clock_gettime(CLOCK_REALTIME, &now);
+  const long long ns = now.tv_nsec + (horizon_ms_ % 1000) * 1000000;
   struct itimerspec spec {};
-  spec.it_value.tv_sec = now.tv_sec + 10LL * 365 * 86400;
+  spec.it_value.tv_sec = now.tv_sec + horizon_ms_ / 1000 + ns / 1000000000;
+  spec.it_value.tv_nsec = ns % 1000000000;
   if (::timerfd_settime(fd_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec, nullptr) != 0) {
     ::close(fd_);
     fd_ = -1;

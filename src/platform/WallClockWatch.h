@@ -12,7 +12,11 @@ class QSocketNotifier;
 // cannot tell, it simply never reports.
 class WallClockWatch : public QObject {
  public:
-  explicit WallClockWatch(std::function<void()> on_jump, QObject* parent = nullptr);
+  // horizon_ms: how far ahead the descriptor is armed; its running out is
+  // reported like a jump (the default, about ten years, never runs out).
+  explicit WallClockWatch(std::function<void()> on_jump, QObject* parent = nullptr,
+                          long long horizon_ms = kTenYearsMs);
+  static constexpr long long kTenYearsMs = 10LL * 365 * 86400 * 1000;
   ~WallClockWatch() override;
   bool Active() const { return fd_ >= 0; }
 
@@ -21,6 +25,7 @@ class WallClockWatch : public QObject {
   void Readable();
 
   std::function<void()> on_jump_;
+  long long horizon_ms_;
   int fd_ = -1;
   QSocketNotifier* notifier_ = nullptr;
 };

@@ -12,8 +12,6 @@
 #include "platform/Application.h"
 #include "platform/Color.h"
 
-TAboutBox* AboutBox = nullptr;
-
 namespace {
 
 constexpr QSize kClientSize(288, 175);
@@ -75,7 +73,6 @@ void TLinkLabel::mouseReleaseEvent(QMouseEvent* e) {
 
 TAboutBox::TAboutBox(const QString& exe_dir, QWidget* parent)
     : QDialog(parent), home_page_(QUrl::fromLocalFile(exe_dir + QStringLiteral("tickwell.html"))) {
-  AboutBox = this;
   open_document = [](const QUrl& url) { QDesktopServices::openUrl(url); };
   setWindowTitle(QStringLiteral("バージョン情報"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -132,9 +129,7 @@ TAboutBox::TAboutBox(const QString& exe_dir, QWidget* parent)
   }
 }
 
-TAboutBox::~TAboutBox() {
-  if (AboutBox == this) AboutBox = nullptr;
-}
+TAboutBox::~TAboutBox() = default;
 
 void TAboutBox::Label2Click() {
   // What the desktop makes of the request is not examined.

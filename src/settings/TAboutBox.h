@@ -44,6 +44,3 @@ class TAboutBox : public QDialog {
  private:
   QUrl home_page_;
 };
-
-// The About box while it is open.
-extern TAboutBox* AboutBox;

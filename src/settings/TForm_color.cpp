@@ -13,8 +13,6 @@
 
 #include "platform/Application.h"
 
-TForm_color* Form_color = nullptr;
-
 const std::array<TColor, 21> TForm_color::named_colors = {
     clBlack,  // item 0 is the prompt and has no colour
     clBlack,   clNavy,       clBlue,  clAqua,    clSkyBlue, clTeal,   clGreen,
@@ -101,7 +99,6 @@ void TColorComboBox::paintEvent(QPaintEvent*) {
 }
 
 TForm_color::TForm_color(QWidget* parent) : QDialog(parent) {
-  Form_color = this;
   setWindowTitle(QStringLiteral("色設定"));
   // A title bar with the close box only.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -115,9 +112,7 @@ TForm_color::TForm_color(QWidget* parent) : QDialog(parent) {
   BuildControls();
 }
 
-TForm_color::~TForm_color() {
-  if (Form_color == this) Form_color = nullptr;
-}
+TForm_color::~TForm_color() = default;
 
 void TForm_color::BuildControls() {
   StaticText1 = MakeStaticText(this, "R:");

@@ -84,6 +84,3 @@ class TForm_color : public QDialog {
 
   TColor swatch_ = clBlack;
 };
-
-// The one colour chooser while the settings dialog is open.
-extern TForm_color* Form_color;

@@ -25,8 +25,6 @@
 #include "platform/WindowServices.h"
 #include "settings/TForm_color.h"
 
-Tform_settei* form_settei = nullptr;
-
 const QString Tform_settei::kPictureDialogTitle = QStringLiteral("画像ファイルの指定");
 const QString Tform_settei::kPictureFilter = QStringLiteral("ビットマップ (*.bmp)");
 
@@ -115,7 +113,6 @@ Tform_settei::Tform_settei(SharedState& state, ButtonHost& host, TForm2& clock, 
       clock_(clock),
       color_(color),
       messages_(messages) {
-  form_settei = this;
   setWindowTitle(QStringLiteral("設定"));
   // A title bar with the close box only; resizable within its limits.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -134,9 +131,7 @@ Tform_settei::Tform_settei(SharedState& state, ButtonHost& host, TForm2& clock, 
   TrackBar1->setFocus();
 }
 
-Tform_settei::~Tform_settei() {
-  if (form_settei == this) form_settei = nullptr;
-}
+Tform_settei::~Tform_settei() = default;
 
 // ---------------------------------------------------------------------------
 // Controls
@@ -355,9 +350,9 @@ void Tform_settei::FormCreate() {
   backup_.look.facepic = state_.facepic;
   backup_.look.facepath = state_.facepath;
 
-  if (state_.houhou == 1) {
+  if (state_.houhou == kHouhouShift) {
     rbhouhou1->setChecked(true);
-  } else if (state_.houhou == 2) {
+  } else if (state_.houhou == kHouhouQuickRepress) {
     rbhouhou2->setChecked(true);
   } else {
     rbhouhou3->setChecked(true);
@@ -532,11 +527,11 @@ void Tform_settei::Button_tmarkClick() {
 
 void Tform_settei::rbhouhou1Click() {
   if (rbhouhou1->isChecked()) {
-    state_.houhou = 1;
+    state_.houhou = kHouhouShift;
   } else if (rbhouhou2->isChecked()) {
-    state_.houhou = 2;
+    state_.houhou = kHouhouQuickRepress;
   } else {
-    state_.houhou = 3;
+    state_.houhou = kHouhouReverse;
   }
 }
 

@@ -155,6 +155,3 @@ class Tform_settei : public QDialog {
   Backup backup_;
   bool closed_ = false;
 };
-
-// The settings dialog while it is open.
-extern Tform_settei* form_settei;

@@ -15,6 +15,7 @@
 #include "support/FakeDesktop.h"
 #include "support/RecordingMessageService.h"
 #include "support/ScriptedRandom.h"
+#include "support/SettableClock.h"
 
 // The desktop button as the dialogs see it: a scratch folder and a record of
 // what was asked of it.
@@ -41,11 +42,9 @@ class FakeButtonHost : public ButtonHost {
 
 // Shared state, a settable clock, recorded message boxes and fake players
 // (or the real one, for files the media system must judge) in a scratch
-// folder.
+// folder, and the program's error hook.
 class AlarmsFixture : public ::testing::Test {
  protected:
-  void TearDown() override { SetExceptionHook(nullptr); }
-
   Services MakeServices(bool real_player = false) {
     return Services{clock, random, messages, desktop, [this, real_player] {
                       if (real_player) return CreateSdlMediaPlayer();
@@ -61,6 +60,7 @@ class AlarmsFixture : public ::testing::Test {
   SettableClock clock;
   ScriptedRandom random;
   RecordingMessageService messages;
+  ErrorHook hook{messages};
   FakeDesktop desktop;
   FakeButtonHost host{dir.Dir()};
   std::vector<FakeMediaPlayer*> players;

@@ -244,11 +244,11 @@ TEST_F(TForm3Test, EnterInAFieldNotYetNormalisedStoresTheNormalisedTime) {
 TEST_F(TForm3Test, AFileThatCannotBeWrittenLeavesTheSlotsAsTheyWere) {
   QDir(dir.Dir()).mkdir("tickwell.ini");
   Arm(1, 7, 0);
-  TForm3& f = Open();  // the options dialog's hook is in force
+  TForm3& f = Open();
   f.hspin[1]->SetValue(8);
   QTest::mouseClick(f.btn_off[1], Qt::LeftButton);
   f.btnok->click();
-  EXPECT_EQ(messages.errors, QStringList{"不明なエラー"});
+  EXPECT_EQ(messages.errors, QStringList{dir.File("tickwell.ini") + " に書き込めません"});
   EXPECT_TRUE(f.isVisible());
   EXPECT_TRUE(state.alarms[1].onset);
   EXPECT_DOUBLE_EQ(state.alarms[1].time, EncodeTime(7, 0, 0));

@@ -288,7 +288,7 @@ TEST_F(TformAopTest, BadSoundFilesGiveAMessageAndTheDialogStaysUsable) {
   }
 }
 
-TEST_F(TformAopTest, CreationInstallsTheHookThatOutlivesTheDialog) {
+TEST_F(TformAopTest, AfterTheFirstCreationTheHookReportsEveryErrorToTheEnd) {
   DeliverException(std::make_exception_ptr(std::runtime_error("before")));
   EXPECT_TRUE(messages.errors.isEmpty());
   Make();
@@ -303,7 +303,7 @@ TEST_F(TformAopTest, AFileThatCannotBeWrittenReachesTheHookAndTheDialogStaysOpen
   Make();
   Open(1);
   aop->BitBtn1->click();
-  EXPECT_EQ(messages.errors, QStringList{"不明なエラー"});
+  EXPECT_EQ(messages.errors, QStringList{dir.File("tickwell.ini") + " に書き込めません"});
   EXPECT_TRUE(aop->isVisible());
   aop->reject();
 }

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QCheckBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -6,6 +7,7 @@
 
 #include "AppFixture.h"
 #include "alarms/TForm3.h"
+#include "alarms/Tform_aop.h"
 #include "platform/SpeedButton.h"
 #include "platform/SpinEdit.h"
 
@@ -46,8 +48,8 @@ TEST_F(AlarmMenuTest, AlarmsRingUnderTheDialogAndOkLeavesTheMarkExactlyWhenASlot
     // The dispatcher goes on under the modal dialog.
     SetTime(7, 30, 0, 500);
     Tick();
-    rang = f.ringing;
-    f.StopAlarm();
+    rang = D().ringing;
+    D().StopAlarm();
     // The options dialog's hook is in force.
     DeliverException(std::make_exception_ptr(std::runtime_error("x")));
     d.btn_off[3]->Click();
@@ -75,6 +77,41 @@ TEST_F(AlarmMenuTest, AlarmsRingUnderTheDialogAndOkLeavesTheMarkExactlyWhenASlot
   f.mnutimerClick();
   EXPECT_TRUE(ReadIni().contains("[timer]\nonset=1\nhh=6\nmm=15\n"));
   EXPECT_GT(MarkPixels(), 10);
+}
+
+// The user unticks the ringing slot's sound in its options and closes them
+// with OK while the sound is between two plays, then stops the alarm from
+// the tray: the sound ends for good.
+TEST_F(AlarmMenuTest, UntickingTheRingingSlotsSoundThenStoppingEndsTheSound) {
+  CopyDefaultFiles();
+  WriteIni("[timer]\nonset=1\nhh=7\nmm=30\n");
+  TForm1& f = Start();
+  auto* sound = static_cast<FakeMediaPlayer*>(D().Player());
+  SetTime(7, 30, 0);
+  Tick();
+  ASSERT_TRUE(D().ringing);
+  ASSERT_TRUE(sound->playing);
+  OnAlarmDialog([&](TForm3& d) {
+    Tform_aop* aop = nullptr;
+    for (QWidget* w : QApplication::allWidgets())
+      if (auto* found = dynamic_cast<Tform_aop*>(w)) aop = found;
+    ASSERT_NE(aop, nullptr);
+    aop->slot = 1;
+    aop->FormShow();
+    aop->CheckBox1->setChecked(false);
+    sound->FinishPlay();  // the end of a play, its notification not yet delivered
+    aop->BitBtn1->click();
+    d.btnok->click();
+  });
+  f.mnutimerClick();
+  EXPECT_FALSE(f.State().alarms[1].sound);
+  SetTime(7, 30, 5);
+  f.TrayIcon1MouseDown(TMouseButton::mbLeft, ssLeft, 0, 0);
+  sound->DeliverNotifications();
+  EXPECT_FALSE(D().ringing);
+  EXPECT_FALSE(sound->playing);
+  EXPECT_EQ(sound->stops, 1);
+  EXPECT_EQ(sound->plays, 1) << "no notification started it again";
 }
 
 }  // namespace

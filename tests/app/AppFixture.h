@@ -16,13 +16,17 @@
 #include "platform/MediaPlayer.h"
 #include "platform/WindowServices.h"
 #include "support/FakeDesktop.h"
+#include "support/ManualWakeTimer.h"
 #include "support/RecordingMessageService.h"
 #include "support/ScriptedRandom.h"
+#include "support/SettableClock.h"
 
 // A desktop button started in a scratch folder with a settable clock, a
 // scripted generator, recorded message boxes, a fake desktop and fake media
-// players. The clock window is stood in for by a plain window whose
-// visibility the tests read.
+// players, with the program's error hook. The clock window is stood in for
+// by a plain window whose visibility the tests read. The dispatcher sleeps
+// on a wake-up timer that the tests fire by hand (Tick) at the times they
+// set; what it was asked to wait is read from that timer.
 class AppFixture : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -33,7 +37,7 @@ class AppFixture : public ::testing::Test {
     if (form1) form1->on_closed = nullptr;
     form1.reset();
     clock_window.reset();
-    SetExceptionHookForTests();
+    hook.reset();
     ws::OverrideScreenSize(QSize());
   }
 
@@ -56,22 +60,30 @@ class AppFixture : public ::testing::Test {
                     }};
   }
 
-  TForm1& Start() {
-    form1 = std::make_unique<TForm1>(MakeServices(), dir.Dir());
+  // The program's start-up from the scratch folder (or from exe_dir): the
+  // button with its dispatcher, the clock window, the button's start-up,
+  // then its start-up boxes.
+  TForm1& Start() { return StartIn(dir.Dir()); }
+  TForm1& StartIn(const QString& exe_dir) {
+    hook = std::make_unique<ErrorHook>(messages);
+    form1 = std::make_unique<TForm1>(MakeServices(), exe_dir);
+    auto timer = std::make_unique<ManualWakeTimer>();
+    wake = timer.get();
+    form1->Dispatcher().SetWakeTimer(std::move(timer));
     clock_window = std::make_unique<QWidget>();
     form1->SetClockWindow(clock_window.get());
-    // Tests tick the dispatcher by hand at the times they set.
-    form1->Timer1->stop();
+    form1->FormCreate();
+    form1->ShowStartupMessages();
     return *form1;
   }
+  AlarmDispatcher& D() const { return form1->Dispatcher(); }
 
   // Sets the time of day, keeping today's date.
   void SetTime(int h, int m, int s, int ms = 0) {
     clock.Set(std::floor(clock.Now()) + EncodeTime(h, m, s, ms));
   }
-  void Tick() { form1->Timer1Timer(); }
-
-  static void SetExceptionHookForTests() { SetExceptionHook(nullptr); }
+  // The dispatcher's wake-up timer runs out now.
+  void Tick() { wake->Fire(); }
 
   ScratchDir dir;
   SettableClock clock;
@@ -79,6 +91,8 @@ class AppFixture : public ::testing::Test {
   RecordingMessageService messages;
   FakeDesktop desktop;
   FakeMediaPlayer* player = nullptr;
+  std::unique_ptr<ErrorHook> hook;
   std::unique_ptr<TForm1> form1;
+  ManualWakeTimer* wake = nullptr;
   std::unique_ptr<QWidget> clock_window;
 };

@@ -32,7 +32,10 @@ class CountdownTest : public AppFixture {
     SetTime(10, 0, 0);
     program = std::make_unique<Program>(MakeServices(), dir.Dir());
     f1 = program->form1();
-    f1->Timer1->stop();  // the test ticks the dispatcher itself
+    // The test ticks the dispatcher itself.
+    auto timer = std::make_unique<ManualWakeTimer>();
+    wake = timer.get();
+    f1->Dispatcher().SetWakeTimer(std::move(timer));
     dialog = program->form_cdntimer();
   }
   void TearDown() override {
@@ -61,7 +64,6 @@ class CountdownTest : public AppFixture {
         if ((pic.pixel(x, y) & 0xFFFFFF) != (kCentre & 0xFFFFFF)) return true;
     return false;
   }
-  void Tick() { f1->Timer1Timer(); }
   void Press() { f1->Image1MouseDown(TMouseButton::mbLeft, ssLeft, 5, 5); }
   void Release() { f1->Image1MouseUp(TMouseButton::mbLeft, 0, 5, 5); }
 
@@ -72,10 +74,11 @@ class CountdownTest : public AppFixture {
 
 TEST_F(CountdownTest, MadeAtStartUpAfterTheClockWindowAndOnlyHiddenWhenClosed) {
   ASSERT_NE(dialog, nullptr);
-  EXPECT_EQ(Form_cdntimer, dialog);
+  EXPECT_EQ(program->form1()->findChild<TForm_cdntimer*>(), dialog) << "a dialog of the button's";
   EXPECT_FALSE(dialog->isVisible());
+  const QPointer<TForm_cdntimer> same(dialog);
   WithDialog([] {});
-  EXPECT_EQ(Form_cdntimer, dialog) << "the same dialog after closing";
+  EXPECT_FALSE(same.isNull()) << "the same dialog after closing";
   WithDialog([] {});
 }
 
@@ -97,7 +100,7 @@ TEST_F(CountdownTest, TheRoadOfACountdown) {
   SetTime(10, 0, 10);
   Press();
   EXPECT_TRUE(f1->State().show_countdown);
-  EXPECT_TRUE(Form2->isVisible());
+  EXPECT_TRUE(program->form2()->isVisible());
   Release();
   SetTime(10, 0, 11);
   Press();
@@ -108,13 +111,13 @@ TEST_F(CountdownTest, TheRoadOfACountdown) {
   // the clock shows the countdown face.
   SetTime(10, 0, 59, 800);
   Tick();
-  EXPECT_FALSE(f1->ringing);
+  EXPECT_FALSE(f1->Dispatcher().ringing);
   SetTime(10, 1, 0, 300);
   Tick();
-  EXPECT_TRUE(f1->ringing);
-  EXPECT_EQ(f1->ringing_index, 0u);
+  EXPECT_TRUE(f1->Dispatcher().ringing);
+  EXPECT_EQ(f1->Dispatcher().ringing_index, 0u);
   EXPECT_TRUE(f1->State().show_countdown);
-  EXPECT_TRUE(Form2->isVisible());
+  EXPECT_TRUE(program->form2()->isVisible());
   SetTime(10, 1, 0, 800);
   Tick();
   EXPECT_TRUE(f1->AlarmPictureShows()) << "the button blinks";
@@ -123,11 +126,11 @@ TEST_F(CountdownTest, TheRoadOfACountdown) {
   SetTime(10, 1, 2, 500);
   Tick();
   Press();
-  EXPECT_FALSE(f1->ringing);
+  EXPECT_FALSE(f1->Dispatcher().ringing);
   EXPECT_FALSE(f1->State().alarms[0].onset);
   Release();
   EXPECT_FALSE(MarkShows());
-  EXPECT_FALSE(Form2->isVisible());
+  EXPECT_FALSE(program->form2()->isVisible());
 }
 
 TEST_F(CountdownTest, FallingDueWhileTheDialogShowsClosesIt) {
@@ -143,7 +146,7 @@ TEST_F(CountdownTest, FallingDueWhileTheDialogShowsClosesIt) {
     // the modal showing.
     SetTime(10, 0, 0, 400);
     Tick();
-    EXPECT_TRUE(f1->ringing);
+    EXPECT_TRUE(f1->Dispatcher().ringing);
     EXPECT_FALSE(dialog->isVisible());
   });
   EXPECT_FALSE(dialog->Timer1->isActive());

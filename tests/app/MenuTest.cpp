@@ -1,5 +1,6 @@
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QScrollBar>
@@ -111,6 +112,18 @@ TEST_F(MenuTest, MissingHelpFileGivesAMessageAndTheProgramRunsOn) {
   // Still answering: the menu's other commands work.
   f.mnuonfront->trigger();
   EXPECT_EQ(ws::IsTopMost(&f), f.mnuonfront->isChecked());
+}
+
+// A settings file that cannot be written is reported from the first moment
+// of the run, before any dialog was opened: the check mark still changes.
+TEST_F(MenuTest, AlwaysOnTopWithAnUnwritableSettingsFileSaysSo) {
+  TForm1& f = Start();
+  QDir(dir.Dir()).mkdir(QStringLiteral("tickwell.ini"));  // a folder: no write can succeed
+  const bool mark = f.mnuonfront->isChecked();
+  f.mnuonfront->trigger();
+  EXPECT_NE(f.mnuonfront->isChecked(), mark);
+  EXPECT_EQ(messages.errors, QStringList{dir.File(QStringLiteral("tickwell.ini")) +
+                                         QStringLiteral(" に書き込めません")});
 }
 
 // The page explains every feature: each one has its section, reached from

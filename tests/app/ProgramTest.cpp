@@ -2,6 +2,7 @@
 #include <QSessionManager>
 
 #include "AppFixture.h"
+#include "alarms/AlarmDispatcher.h"
 #include "app/Program.h"
 
 namespace {
@@ -13,7 +14,8 @@ TEST_F(ProgramTest, TheSessionManagersCommitRequestClosesTheButtonAndSavesLikeEx
   WriteIni("[timer2]\nonset=1\nhh=8\nmm=0\n");
   Program program(MakeServices(), dir.Dir());
   TForm1* f1 = program.form1();
-  f1->Timer1->stop();
+  // The dispatcher wakes only when the test says so.
+  f1->Dispatcher().SetWakeTimer(std::make_unique<ManualWakeTimer>());
   bool closed = false;
   f1->on_closed = [&] { closed = true; };
   f1->show();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "AppFixture.h"
+#include "platform/WakeTimer.h"
 
 namespace {
 
@@ -16,7 +17,6 @@ class ScheduleTest : public AppFixture {
     AppFixture::SetUp();
     CopyDefaultFiles();
     Start();
-    form1->Timer1->start();
     form1->AlarmsChanged();
   }
   Talarm& Slot(int i) { return form1->State().alarms[i]; }
@@ -26,12 +26,12 @@ class ScheduleTest : public AppFixture {
     Slot(i).sound = false;
     Slot(i).showclock = false;
   }
-  int Interval() const { return form1->Timer1->interval(); }
+  int Interval() const { return D().Timer1().Interval(); }
 };
 
 TEST_F(ScheduleTest, WakesOnlyAsOftenAsTheArmedSlotsNeed) {
-  EXPECT_TRUE(form1->Timer1->isActive());
-  EXPECT_EQ(Interval(), TForm1::kDispatcherIdleMs) << "nothing armed: no wake-up";
+  EXPECT_TRUE(D().Timer1().IsActive());
+  EXPECT_EQ(Interval(), AlarmDispatcher::kIdleMs) << "nothing armed: no wake-up";
 
   SetTime(7, 29, 30);
   Arm(1, 7, 30);
@@ -43,23 +43,23 @@ TEST_F(ScheduleTest, WakesOnlyAsOftenAsTheArmedSlotsNeed) {
   EXPECT_EQ(Interval(), 30000);
   SetTime(6, 0, 0);
   form1->AlarmsChanged();
-  EXPECT_EQ(Interval(), TForm1::kDispatcherSafetyMs) << "far off: the safety re-check";
+  EXPECT_EQ(Interval(), AlarmDispatcher::kSafetyMs) << "far off: the safety re-check";
   // An early wake-up (the wall clock was behind) only waits again.
   SetTime(7, 29, 59, 990);
-  form1->DispatcherTimeout();
-  EXPECT_FALSE(form1->ringing);
+  D().DispatcherTimeout();
+  EXPECT_FALSE(D().ringing);
   EXPECT_EQ(Interval(), 10);
 
   // Due: it fires, then ticks every 500 ms while it rings.
   SetTime(7, 30, 0);
-  form1->DispatcherTimeout();
-  ASSERT_TRUE(form1->ringing);
-  EXPECT_EQ(Interval(), TForm1::kBlinkMs);
+  D().DispatcherTimeout();
+  ASSERT_TRUE(D().ringing);
+  EXPECT_EQ(Interval(), AlarmDispatcher::kBlinkMs);
   SetTime(7, 30, 3);
   form1->TrayIcon1MouseDown(TMouseButton::mbLeft, ssLeft, 0, 0);
-  EXPECT_FALSE(form1->ringing);
+  EXPECT_FALSE(D().ringing);
   EXPECT_FALSE(Slot(1).onset) << "rang once";
-  EXPECT_EQ(Interval(), TForm1::kDispatcherIdleMs) << "after the ringing nothing is left";
+  EXPECT_EQ(Interval(), AlarmDispatcher::kIdleMs) << "after the ringing nothing is left";
 
   // A countdown slot whose end lies past midnight counts by time of day.
   SetTime(23, 59, 0);
@@ -78,31 +78,31 @@ TEST_F(ScheduleTest, WallClockJumpsAreHandledLikeTicking) {
 
   // Set back by an hour: the wait is reckoned again from the new time.
   SetTime(6, 29, 30);
-  form1->Reschedule();  // what the wall-clock watch does on a jump
-  EXPECT_EQ(form1->MsUntilNextSlot(), 3630000);
-  EXPECT_EQ(Interval(), TForm1::kDispatcherSafetyMs);
-  form1->DispatcherTimeout();
-  EXPECT_FALSE(form1->ringing);
+  D().Reschedule();  // what the wall-clock watch does on a jump
+  EXPECT_EQ(D().MsUntilNextSlot(), 3630000);
+  EXPECT_EQ(Interval(), AlarmDispatcher::kSafetyMs);
+  D().DispatcherTimeout();
+  EXPECT_FALSE(D().ringing);
 
   // Set forward into the slot's window (or a resume there): it fires at
   // the next half-second tick at the latest, as with steady ticking.
   SetTime(7, 30, 1);
-  form1->Reschedule();
-  EXPECT_LE(Interval(), TForm1::kBlinkMs);
-  form1->DispatcherTimeout();
-  EXPECT_TRUE(form1->ringing);
+  D().Reschedule();
+  EXPECT_LE(Interval(), AlarmDispatcher::kBlinkMs);
+  D().DispatcherTimeout();
+  EXPECT_TRUE(D().ringing);
   SetTime(7, 30, 4);
-  form1->StopAlarm();
+  D().StopAlarm();
 
   // Set forward past the slot's window: it has missed today, as it would
   // have with ticking, and waits for tomorrow.
   SetTime(7, 29, 50);
-  form1->Reschedule();
+  D().Reschedule();
   EXPECT_EQ(Interval(), 10000);
   SetTime(7, 31, 0);
-  form1->DispatcherTimeout();
-  EXPECT_FALSE(form1->ringing);
-  EXPECT_EQ(form1->MsUntilNextSlot(), 86400000 - 60000);
+  D().DispatcherTimeout();
+  EXPECT_FALSE(D().ringing);
+  EXPECT_EQ(D().MsUntilNextSlot(), 86400000 - 60000);
   EXPECT_TRUE(Slot(1).onset);
 }
 
@@ -112,21 +112,21 @@ TEST_F(ScheduleTest, StoppedWithinItsWindowItRingsAgainAtTheNextTick) {
   Slot(3).times = 1;
   Slot(3).one = false;
   SetTime(7, 30, 0, 100);
-  form1->DispatcherTimeout();
-  ASSERT_TRUE(form1->ringing);
+  D().DispatcherTimeout();
+  ASSERT_TRUE(D().ringing);
   SetTime(7, 30, 1, 100);
-  form1->DispatcherTimeout();
-  EXPECT_FALSE(form1->ringing);
+  D().DispatcherTimeout();
+  EXPECT_FALSE(D().ringing);
   // Not at once: half a second after this tick.
   EXPECT_GT(Interval(), 400);
-  EXPECT_LE(Interval(), TForm1::kBlinkMs);
+  EXPECT_LE(Interval(), AlarmDispatcher::kBlinkMs);
 }
 
 TEST_F(ScheduleTest, UserInputMakesTheDispatcherLookAgain) {
   // A dialog armed a slot without telling the dispatcher.
   SetTime(7, 29, 0);
   Arm(2, 7, 30);
-  EXPECT_EQ(Interval(), TForm1::kDispatcherIdleMs);
+  EXPECT_EQ(Interval(), AlarmDispatcher::kIdleMs);
   QWidget dialog;
   QMouseEvent release(QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton,
                       Qt::NoButton, Qt::NoModifier);
@@ -170,14 +170,18 @@ TEST_F(ScheduleTest, ErrorBoxHeldOpenDoesNotStopTheClockwork) {
     int boxes_open;
   };
   std::vector<Seen> seen;
-  QObject::connect(form1->Timer1, &QTimer::timeout, form1.get(), [&] {
-    seen.push_back({form1->ringing, form1->AlarmPictureShows(), messages.posted_boxes_open});
-  });
+  // The real timer this time, each of its ticks watched.
+  D().SetWakeTimer(std::make_unique<QtWakeTimer>());
+  const auto tick = D().Timer1().on_timeout;
+  D().Timer1().on_timeout = [&, tick] {
+    tick();
+    seen.push_back({D().ringing, form1->AlarmPictureShows(), messages.posted_boxes_open});
+  };
   // Closes the box after the automatic stop, as a user might.
   bool closed = false;
   QTimer closer;
   QObject::connect(&closer, &QTimer::timeout, [&] {
-    if (form1->ringing || Slot(1).onset) return;
+    if (D().ringing || Slot(1).onset) return;
     messages.ClosePostedBoxes();
     closed = true;
   });
@@ -196,7 +200,7 @@ TEST_F(ScheduleTest, ErrorBoxHeldOpenDoesNotStopTheClockwork) {
   ASSERT_TRUE(closed) << "the automatic stop never came";
   EXPECT_EQ(messages.errors, QStringList{QStringLiteral("再生エラー")});
   EXPECT_EQ(messages.posted_boxes_shown, 1);
-  EXPECT_FALSE(form1->ringing);
+  EXPECT_FALSE(D().ringing);
   EXPECT_FALSE(Slot(1).onset);
 
   // The ticks seen while the box was open: blinking, then the stop.

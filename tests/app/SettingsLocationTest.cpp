@@ -26,13 +26,7 @@ class SettingsLocationTest : public AppFixture {
     }
   }
   // Starts the button from bin/ as TForm1 does from its executable's folder.
-  TForm1& StartInstalled() {
-    form1 = std::make_unique<TForm1>(MakeServices(), dir.File("bin/"));
-    clock_window = std::make_unique<QWidget>();
-    form1->SetClockWindow(clock_window.get());
-    form1->Timer1->stop();
-    return *form1;
-  }
+  TForm1& StartInstalled() { return StartIn(dir.File("bin/")); }
   // Makes bin/ read-only and points the configuration into the scratch
   // folder, as for a user of the installed program.
   void Install() {

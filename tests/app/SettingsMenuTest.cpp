@@ -12,6 +12,14 @@
 
 namespace {
 
+// The one window of class T that exists, if any.
+template <class T>
+T* Existing() {
+  for (QWidget* w : QApplication::allWidgets())
+    if (auto* found = dynamic_cast<T*>(w)) return found;
+  return nullptr;
+}
+
 class SettingsMenuTest : public AppFixture {
  protected:
   TForm2& StartWithClock() {
@@ -35,11 +43,11 @@ TEST_F(SettingsMenuTest, SettingsCommandKeepsTheButtonOnTopWhileOpenThenAppliesT
   ws::SetTopMost(form1.get(), false);
   bool seen = false;
   QTimer::singleShot(0, [&] {
-    seen = form_settei != nullptr && Form_color != nullptr;
+    seen = Existing<Tform_settei>() != nullptr && Existing<TForm_color>() != nullptr;
     EXPECT_TRUE(ws::IsTopMost(form1.get()));
     EXPECT_FALSE(form1->State().alarm_shown);
     EXPECT_TRUE(form2->isVisible());
-    form_settei->reject();
+    Existing<Tform_settei>()->reject();
   });
   form1->mnusetteiClick();
   EXPECT_TRUE(seen);
@@ -53,9 +61,9 @@ TEST_F(SettingsMenuTest, ABadPictureLeavesTheButtonBehindUntilTheDialogCloses) {
   messages.open_answers = {dir.File(QStringLiteral("folder.bmp"))};
   bool behind = false;
   QTimer::singleShot(0, [&] {
-    form_settei->Button1->click();
+    Existing<Tform_settei>()->Button1->click();
     behind = !ws::IsTopMost(form1.get());
-    form_settei->reject();
+    Existing<Tform_settei>()->reject();
   });
   form1->mnusetteiClick();
   EXPECT_TRUE(behind);
@@ -65,8 +73,8 @@ TEST_F(SettingsMenuTest, ABadPictureLeavesTheButtonBehindUntilTheDialogCloses) {
 TEST_F(SettingsMenuTest, OkRebuildsTheButtonAtItsNewSize) {
   StartWithClock();
   QTimer::singleShot(0, [&] {
-    form_settei->TrackBar2->setValue(70);
-    form_settei->btn_ok->click();
+    Existing<Tform_settei>()->TrackBar2->setValue(70);
+    Existing<Tform_settei>()->btn_ok->click();
   });
   form1->mnusetteiClick();
   EXPECT_EQ(form1->size(), QSize(72, 72));
@@ -77,8 +85,8 @@ TEST_F(SettingsMenuTest, AboutCommandShowsTheBoxModally) {
   Start();
   QString caption;
   QTimer::singleShot(0, [&] {
-    caption = AboutBox->windowTitle();
-    AboutBox->Button1->click();
+    caption = Existing<TAboutBox>()->windowTitle();
+    Existing<TAboutBox>()->Button1->click();
   });
   form1->mnu_aboutClick();
   EXPECT_EQ(caption, QStringLiteral("バージョン情報"));

@@ -21,7 +21,7 @@ TEST_F(StartupTest, NoSettingsFileGivesTheDefaultButton) {
   EXPECT_TRUE(f.mnuonfront->isChecked());
   for (const Talarm& a : f.State().alarms) EXPECT_FALSE(a.onset);
   EXPECT_TRUE(messages.messages.isEmpty()) << messages.messages.join('|').toStdString();
-  EXPECT_FALSE(f.ringing);
+  EXPECT_FALSE(D().ringing);
   EXPECT_FALSE(f.State().alarm_shown);
   EXPECT_EQ(f.windowTitle(), QStringLiteral("ポコリン"));
   EXPECT_TRUE(f.windowFlags().testFlag(Qt::Tool)) << "no taskbar entry";
@@ -30,13 +30,46 @@ TEST_F(StartupTest, NoSettingsFileGivesTheDefaultButton) {
   EXPECT_FALSE(f.TrayIcon1->icon().isNull());
   EXPECT_EQ(f.TrayIcon1->contextMenu(), f.PopupMenu1);
   // Nothing armed and nothing ringing: the dispatcher does not wake.
-  EXPECT_EQ(f.Timer1->interval(), TForm1::kDispatcherIdleMs);
+  EXPECT_EQ(D().Timer1().Interval(), AlarmDispatcher::kIdleMs);
 }
 
 TEST_F(StartupTest, MissingDialPictureIsReportedWhateverTheDialKind) {
   WriteIni("[bitmap]\nfacepic=0\n");
   Start();
   EXPECT_EQ(messages.messages.value(0), kDialMessage);
+}
+
+// A program started at login can sit behind a start-up box for hours: the
+// dispatcher runs before the first box, and an alarm due while the box is
+// open rings under it (it sounds, opens the clock and blinks).
+TEST_F(StartupTest, AnAlarmDueUnderAStartUpBoxRingsUnderIt) {
+  CopyDefaultFiles();
+  QFile::remove(dir.File(QStringLiteral("文字盤Clock#1.bmp")));
+  WriteIni("[timer]\nonset=1\nhh=7\nmm=30\n");
+  SetTime(7, 29, 55);
+  struct Seen {
+    int wait = -1;
+    bool ringing = false, sound = false, clock = false, blinked = false;
+  } seen;
+  messages.while_shown = [&](const QString& text) {
+    if (text != kDialMessage) return;
+    seen.wait = wake->IsActive() ? wake->Interval() : -1;
+    clock.AdvanceMs(seen.wait);
+    Tick();
+    seen.ringing = D().ringing;
+    seen.sound = player->playing;
+    seen.clock = clock_window->isVisible();
+    clock.AdvanceMs(AlarmDispatcher::kBlinkMs);
+    Tick();
+    seen.blinked = form1->AlarmPictureShows();
+  };
+  Start();
+  EXPECT_EQ(seen.wait, 5000) << "waiting for the slot when the box opened";
+  EXPECT_TRUE(seen.ringing);
+  EXPECT_TRUE(seen.sound);
+  EXPECT_TRUE(seen.clock);
+  EXPECT_TRUE(seen.blinked);
+  EXPECT_TRUE(D().ringing) << "still ringing after the box";
 }
 
 TEST_F(StartupTest, ButtonIsKeptOnTheScreen) {
@@ -109,10 +142,10 @@ TEST_F(StartupTest, ExitSavesDisarmedOneShotSlotAndNotTheCountdown) {
   TForm1& f = Start();
   f.State().alarms[0].onset = true;
   SetTime(7, 30, 0);
-  f.Timer1Timer();
-  ASSERT_TRUE(f.ringing);
+  Tick();
+  ASSERT_TRUE(D().ringing);
   SetTime(7, 30, 3);
-  f.StopAlarm();
+  D().StopAlarm();
   bool closed = false;
   f.on_closed = [&] { closed = true; };
   f.close();
@@ -124,24 +157,30 @@ TEST_F(StartupTest, ExitSavesDisarmedOneShotSlotAndNotTheCountdown) {
   EXPECT_TRUE(ini.Text().startsWith(QStringLiteral("; my alarms")));
 }
 
-TEST_F(StartupTest, UnwritableSettingsFileStillLetsTheProgramClose) {
+TEST_F(StartupTest, UnwritableSettingsFileIsReportedAndStillLetsTheProgramClose) {
   CopyDefaultFiles();
   Start();
   // A folder where the file should be: the write fails.
   QDir(dir.Dir()).mkdir(QStringLiteral("tickwell.ini"));
   bool closed = false;
-  form1->on_closed = [&] { closed = true; };
+  form1->on_closed = [&] {
+    closed = true;
+    // Shown before the program ends, not posted to a loop that is ending.
+    EXPECT_EQ(messages.errors.size(), 1);
+  };
   form1->close();
   EXPECT_TRUE(closed);
-  EXPECT_TRUE(messages.errors.isEmpty()) << "dropped by the start-up hook";
+  EXPECT_EQ(messages.errors, QStringList{dir.File(QStringLiteral("tickwell.ini")) +
+                                         QStringLiteral(" に書き込めません")});
 }
 
-TEST_F(StartupTest, HookReportsMediaErrorsAndDropsOthers) {
+TEST_F(StartupTest, HookReportsMediaAndSettingsErrorsAndDropsOthers) {
   Start();
   DeliverException(std::make_exception_ptr(MediaError("cannot open")));
   DeliverException(std::make_exception_ptr(std::runtime_error("anything")));
   DeliverException(std::make_exception_ptr(IniWriteError(QStringLiteral("/x/tickwell.ini"))));
-  EXPECT_EQ(messages.errors, QStringList{QStringLiteral("再生エラー")});
+  EXPECT_EQ(messages.errors, (QStringList{QStringLiteral("再生エラー"),
+                                          QStringLiteral("/x/tickwell.ini に書き込めません")}));
 }
 
 TEST_F(StartupTest, BadSettingsFilesStartWithDefaults) {

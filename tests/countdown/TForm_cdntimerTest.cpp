@@ -19,6 +19,7 @@
 #include "platform/SpeedButton.h"
 #include "platform/SpinEdit.h"
 #include "platform/WindowServices.h"
+#include "support/SettableClock.h"
 
 namespace {
 
@@ -92,7 +93,6 @@ class CdnTimerTest : public ::testing::Test {
 };
 
 TEST_F(CdnTimerTest, TheDialogItsCaptionSizeAndControls) {
-  EXPECT_EQ(Form_cdntimer, dialog.get());
   EXPECT_EQ(dialog->windowTitle(), QStringLiteral("カウントダウンタイマー設定"));
   EXPECT_EQ(dialog->size(), QSize(361, 209));
   EXPECT_EQ(dialog->Image1->size(), QSize(120, 120));

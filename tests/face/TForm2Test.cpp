@@ -17,6 +17,7 @@
 #include "platform/Clock.h"
 #include "platform/WindowServices.h"
 #include "support/ScriptedRandom.h"
+#include "support/SettableClock.h"
 
 namespace {
 
@@ -114,13 +115,11 @@ TEST_F(TForm2Test, ShowingCentresTheWindowAtTwiceTheRadius) {
     ws::OverrideScreenSize(c.screen);
     state.tokei_size = c.a;
     Make();
-    EXPECT_EQ(form.get(), Form2);
     form->show();
     EXPECT_EQ(form->geometry(), c.expected);
     // Before the opening the window is the small disc at the centre.
     EXPECT_EQ(form->mask(), Disc(c.a, 10));
     form.reset();
-    EXPECT_EQ(Form2, nullptr);
   }
 }
 

@@ -23,6 +23,7 @@
 #include "settings/Tform_settei.h"
 #include "support/RecordingMessageService.h"
 #include "support/ScriptedRandom.h"
+#include "support/SettableClock.h"
 
 // The desktop button as the settings dialog sees it: it records what it is
 // asked.

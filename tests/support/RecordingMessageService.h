@@ -4,6 +4,7 @@
 #include <QPoint>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 #include "platform/MessageService.h"
@@ -12,10 +13,14 @@
 // scripted answers (an empty string, a cancel, when none is left). A posted
 // box is recorded at once; with hold_posted_boxes set it is also "shown" from
 // the event loop as a real one would be: a nested event loop that runs until
-// ClosePostedBoxes().
+// ClosePostedBoxes(). while_shown runs while a plain box "is open", for what
+// happens under a box.
 class RecordingMessageService : public MessageService {
  public:
-  void ShowMessage(const QString& text) override { messages << text; }
+  void ShowMessage(const QString& text) override {
+    messages << text;
+    if (while_shown) while_shown(text);
+  }
   void ShowError(const QString& text) override { errors << text; }
   void ShowMessageAt(const QString& text, QPoint top_left) override {
     messages << text;
@@ -33,6 +38,7 @@ class RecordingMessageService : public MessageService {
   std::vector<QPoint> message_positions;  // of the boxes shown at a place
   QList<OpenFileRequest> open_requests;
   QStringList open_answers;
+  std::function<void(const QString&)> while_shown;
   bool hold_posted_boxes = false;
   int posted_boxes_open = 0;  // held open right now
   int posted_boxes_shown = 0;

@@ -17,6 +17,7 @@
 #include "platform/Clock.h"
 #include "platform/Random.h"
 #include "platform/WindowServices.h"
+#include "support/SettableClock.h"
 
 // Xlib last: its macros clash with the toolkit's names.
 #include <X11/Xlib.h>

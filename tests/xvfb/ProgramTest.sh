@@ -116,7 +116,7 @@ no_dial=1 start env
 shot box
 boxes=$(xdotool search --name "ポコリン" 2>/dev/null | wc -l)
 check "the start-up box is open ($boxes window)" $([ "$boxes" -ge 1 ]; echo $?)
-check "no button before the box is closed" $([ "$(pixel $work/box.png 222 322)" = "0,0,0" ]; echo $?)
+check "the button shows under the box" $([ "$(pixel $work/box.png 222 322)" != "0,0,0" ]; echo $?)
 stop "SIGTERM while the start-up box is open"
 check "shut-down wrote the slots' armed flags" $(grep -q $'^\\[timer3\\]\r$' "$work/tickwell.ini" && grep -q $'^onset=0\r$' "$work/tickwell.ini"; echo $?)
 check "shut-down kept the position and the armed alarm" $(grep -q $'^top=300\r$' "$work/tickwell.ini" && grep -q $'^left=200\r$' "$work/tickwell.ini" && awk '/^\[timer2\]/{s=1;next} /^\[/{s=0} s&&/^onset=1/{f=1} END{exit !f}' "$work/tickwell.ini"; echo $?)

@@ -1,0 +1,312 @@
+#include "alarms/AlarmDispatcher.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFileInfo>
+#include <QTimer>
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "platform/Application.h"
+#include "platform/MediaPlayer.h"
+#include "platform/WakeTimer.h"
+#include "platform/WallClockWatch.h"
+
+namespace due {
+
+namespace {
+
+long long TimeOfDayMs(TDateTime t) { return std::llround(TimeOfDay(t) * kMsPerDay) % kMsPerDayInt; }
+
+long long FloorDiv(long long a, long long b) {
+  return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
+
+// The instants at which t falls due on the local dates around now: the day
+// before, the day itself and the two after.
+std::array<long long, 4> Occurrences(TDateTime t, long long now_utc, const Clock& zone) {
+  const long long local_now = now_utc + zone.UtcOffsetAt(now_utc) * 1000LL;
+  const long long today = FloorDiv(local_now, kMsPerDayInt) * kMsPerDayInt;
+  const long long tod = TimeOfDayMs(t);
+  std::array<long long, 4> at{};
+  for (int k = 0; k < 4; ++k) at[k] = LocalToUtcMs(today + (k - 1) * kMsPerDayInt + tod, zone);
+  return at;
+}
+
+}  // namespace
+
+long long LatestMs(TDateTime t, long long now_utc, const Clock& zone) {
+  const auto at = Occurrences(t, now_utc, zone);
+  long long latest = at[0];
+  for (long long u : at)
+    if (u <= now_utc) latest = std::max(latest, u);
+  return latest;
+}
+
+long long NextMs(TDateTime t, long long now_utc, const Clock& zone) {
+  const auto at = Occurrences(t, now_utc, zone);
+  long long next = at[3];
+  for (long long u : at)
+    if (u > now_utc) next = std::min(next, u);
+  return next;
+}
+
+long long MsSinceTimeOfDay(TDateTime t, TDateTime now) {
+  return ((TimeOfDayMs(now) - TimeOfDayMs(t)) % kMsPerDayInt + kMsPerDayInt) % kMsPerDayInt;
+}
+
+long long NextOffsetChangeMs(long long utc, long long within_ms, const Clock& zone) {
+  const int offset = zone.UtcOffsetAt(utc);
+  long long lo = utc;
+  long long hi = utc + within_ms;
+  if (zone.UtcOffsetAt(hi) == offset) return -1;
+  while (hi - lo > 1) {
+    const long long mid = lo + (hi - lo) / 2;
+    if (zone.UtcOffsetAt(mid) == offset)
+      lo = mid;
+    else
+      hi = mid;
+  }
+  return hi;
+}
+
+}  // namespace due
+
+AlarmDispatcher::AlarmDispatcher(SharedState& state, Clock& clock, AlarmView& view,
+                                 std::unique_ptr<MediaPlayer> player, QObject* parent)
+    : QObject(parent), state_(state), clock_(clock), view_(view), mp1_(std::move(player)) {
+  SetWakeTimer(std::make_unique<QtWakeTimer>());
+  recheck_ = new QTimer(this);
+  recheck_->setSingleShot(true);
+  recheck_->setInterval(0);
+  connect(recheck_, &QTimer::timeout, this, [this] { Reschedule(); });
+  wall_clock_watch_ = new WallClockWatch([this] { Reschedule(); }, this);
+  // Slots are armed through dialogs, that is through the user's input: after
+  // a click or a key the dispatcher looks again, even if a dialog did not
+  // call AlarmsChanged().
+  if (QCoreApplication::instance()) QCoreApplication::instance()->installEventFilter(this);
+  if (mp1_) mp1_->on_notify = [this] { mp1Notify(); };
+}
+
+AlarmDispatcher::~AlarmDispatcher() {
+  if (QCoreApplication::instance()) QCoreApplication::instance()->removeEventFilter(this);
+  if (mp1_) mp1_->on_notify = nullptr;
+}
+
+void AlarmDispatcher::SetWakeTimer(std::unique_ptr<WakeTimer> timer) {
+  timer_ = std::move(timer);
+  timer_->on_timeout = [this] { DispatcherTimeout(); };
+  if (running_) Reschedule();
+}
+
+void AlarmDispatcher::Start() {
+  running_ = true;
+  last_tick_mono_ = clock_.MonotonicMs();
+  Reschedule();
+}
+
+void AlarmDispatcher::Shutdown() {
+  running_ = false;
+  timer_->Stop();
+}
+
+bool AlarmDispatcher::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if ((type == QEvent::MouseButtonRelease || type == QEvent::KeyRelease) && running_ &&
+      !recheck_->isActive())
+    recheck_->start();
+  return QObject::eventFilter(watched, event);
+}
+
+void AlarmDispatcher::SyncCountdown() {
+  Talarm& countdown = state_.alarms[0];
+  if (!countdown.onset) {
+    countdown_known_ = false;
+    return;
+  }
+  const long long mono = clock_.MonotonicMs();
+  const TDateTime now = clock_.Now();
+  if (!countdown_known_ || countdown.time != countdown_time_written_) {
+    // Newly armed (or set anew by the countdown dialog): its end is taken
+    // from the wall clock once; a countdown first seen within its window
+    // ended that long ago.
+    const long long since = due::MsSinceTimeOfDay(countdown.time, now);
+    countdown_end_mono_ =
+        since <= due::kWindowMs ? mono - since : mono + (due::kMsPerDayInt - since);
+    countdown_known_ = true;
+  }
+  countdown.time = TimeOfDay(now) + (countdown_end_mono_ - mono) / kMsPerDay;
+  countdown_time_written_ = countdown.time;
+}
+
+long long AlarmDispatcher::SinceDue(int i) {
+  if (i == 0) {
+    SyncCountdown();
+    if (!countdown_known_) return due::MsSinceTimeOfDay(state_.alarms[0].time, clock_.Now());
+    const long long since = clock_.MonotonicMs() - countdown_end_mono_;
+    // Missed (another slot rang through its window): the same time tomorrow.
+    return since < 0 ? since : since % due::kMsPerDayInt;
+  }
+  const long long now = clock_.UtcMs();
+  return now - due::LatestMs(state_.alarms[i].time, now, clock_);
+}
+
+bool AlarmDispatcher::StopGuardPasses() {
+  return SinceDue(static_cast<int>(ringing_index)) > due::kWindowMs;
+}
+
+long long AlarmDispatcher::MsUntilNextSlot() {
+  long long next = -1;
+  const long long now = clock_.UtcMs();
+  for (int i = 0; i < static_cast<int>(state_.alarms.size()); ++i) {
+    const Talarm& slot = state_.alarms[i];
+    if (!slot.onset) continue;
+    const long long since = SinceDue(i);
+    long long until = 0;
+    if (since < 0)
+      until = -since;
+    else if (since > due::kWindowMs)
+      until = i == 0 ? due::kMsPerDayInt - since : due::NextMs(slot.time, now, clock_) - now;
+    if (next < 0 || until < next) next = until;
+  }
+  return next;
+}
+
+void AlarmDispatcher::DispatcherTimeout() {
+  last_tick_mono_ = clock_.MonotonicMs();
+  Guard([this] { Timer1Timer(); });
+  Reschedule();
+}
+
+void AlarmDispatcher::Reschedule() {
+  if (!running_) return;
+  SyncCountdown();
+  if (ringing) {
+    // Blinks every 500 ms from the firing tick on.
+    if (!timer_->IsActive() || timer_->Interval() != kBlinkMs) timer_->Start(kBlinkMs);
+    return;
+  }
+  long long ms = MsUntilNextSlot();
+  if (mp1_) {
+    for (const Talarm& slot : state_.alarms)
+      if (slot.onset && slot.sound) mp1_->PrepareFor(slot.wavepath);
+  }
+  if (ms < 0) {
+    timer_->Start(kIdleMs);
+    return;
+  }
+  // A slot whose window holds right after a tick (stopped by itself within
+  // its window) is looked at again at the next half-second tick, as a
+  // steadily ticking dispatcher would.
+  if (ms == 0) ms = std::max<long long>(0, kBlinkMs - (clock_.MonotonicMs() - last_tick_mono_));
+  ms = std::min<long long>(ms, kSafetyMs);
+  // A running countdown shows its end on the wall clock: it is set again
+  // when the zone's offset changes.
+  if (state_.alarms[0].onset) {
+    const long long now = clock_.UtcMs();
+    const long long change = due::NextOffsetChangeMs(now, ms, clock_);
+    if (change >= 0) ms = change - now;
+  }
+  timer_->Start(static_cast<int>(ms));
+}
+
+void AlarmDispatcher::Timer1Timer() {
+  SyncCountdown();
+  if (ringing) {
+    alarm_picture = !alarm_picture;
+    view_.ShowBlink(alarm_picture);
+    const Talarm& slot = state_.alarms[ringing_index];
+    if (slot.limit &&
+        SinceDue(static_cast<int>(ringing_index)) >= static_cast<long long>(slot.times) * 1000)
+      StopAlarm();
+    return;
+  }
+  for (int i = 0; i < static_cast<int>(state_.alarms.size()); ++i) {
+    if (!state_.alarms[i].onset) continue;
+    const long long since = SinceDue(i);
+    if (since >= 0 && since <= due::kWindowMs) {
+      FireSlot(i);
+      return;
+    }
+  }
+}
+
+void AlarmDispatcher::FireSlot(int i) {
+  ringing = true;
+  ringing_index = static_cast<unsigned>(i);
+  alarm_picture = false;
+  play_error_reported_ = false;
+  if (i == 0) view_.CloseCountdownDialog();
+  const Talarm& slot = state_.alarms[i];
+  if (slot.sound && QFileInfo::exists(slot.wavepath) && mp1_) {
+    sound_in_use_ = true;
+    sound_repeat = true;
+    try {
+      mp1_->SetFileName(slot.wavepath);
+      mp1_->Open();
+      PlayAlarmSound();
+    } catch (const MediaError&) {
+      // A file it cannot play, or an audio device that cannot be opened:
+      // this ringing is silent, and the rest of the firing goes on.
+      sound_repeat = false;
+      ReportPlayError(std::current_exception());
+    }
+  }
+  if (view_.ClockWindowHidden()) state_.alarm_shown = true;
+  if (slot.showclock) {
+    if (i == 0) countdown_fired = true;
+    view_.OpenClockWindowForAlarm();
+    countdown_fired = false;
+  }
+}
+
+void AlarmDispatcher::ReportPlayError(std::exception_ptr error) {
+  if (play_error_reported_) return;
+  play_error_reported_ = true;
+  DeliverException(error);
+}
+
+void AlarmDispatcher::PlayAlarmSound() {
+  // A notification that comes while the sound plays (one of a stop, or one
+  // queued before the play) has nothing to start again.
+  if (sound_repeat && mp1_ && !mp1_->IsPlaying()) mp1_->Play();
+}
+
+void AlarmDispatcher::mp1Notify() {
+  try {
+    PlayAlarmSound();
+  } catch (const MediaError&) {
+    sound_repeat = false;
+    ReportPlayError(std::current_exception());
+  } catch (...) {
+    DeliverException(std::current_exception());
+  }
+}
+
+void AlarmDispatcher::StopAlarm() {
+  ringing = false;
+  Talarm& s = state_.alarms[ringing_index];
+  if (ringing_index == 0 && !s.showclock) countdown_fired = true;
+  alarm_picture = false;
+  view_.ShowBlink(false);
+  // The loop ends whatever the player says and whatever the slot's sound
+  // setting has become since the firing: no notification after this starts
+  // it again.
+  sound_repeat = false;
+  if (sound_in_use_ && mp1_) {
+    sound_in_use_ = false;
+    mp1_->Stop();
+    mp1_->Close();
+  }
+  if (s.showclock && s.limit) {
+    state_.alarm_shown = false;
+    view_.HideClockWindow();
+    countdown_fired = false;
+  }
+  if (s.one) {
+    s.onset = false;
+    view_.SlotDisarmed();
+  }
+  Reschedule();
+}

@@ -1,0 +1,145 @@
+#pragma once
+
+#include <QObject>
+#include <limits>
+#include <memory>
+
+#include "core/SharedState.h"
+#include "platform/Clock.h"
+
+class MediaPlayer;
+class QTimer;
+class WakeTimer;
+class WallClockWatch;
+
+// When the slots fall due. Plain functions of a slot's time of day, the
+// instant "now" and the clock's zone: no widget, no timer.
+//
+// A daily slot falls due once per local date: at the first instant at which
+// the wall clock reads its time of day or later. Where daylight saving skips
+// the hour that holds it, that is the moment of the jump; where an hour is
+// repeated, its first pass only.
+namespace due {
+
+constexpr long long kMsPerDayInt = 86400000LL;
+// A slot fires, and a press cannot stop it, within this time after it fell due.
+constexpr long long kWindowMs = 2000;
+
+// The latest instant at or before now_utc at which the time of day t fell
+// due, and the first one after now_utc.
+long long LatestMs(TDateTime t, long long now_utc, const Clock& zone);
+long long NextMs(TDateTime t, long long now_utc, const Clock& zone);
+// Milliseconds from the time of day t to the time of day now, modulo one day.
+long long MsSinceTimeOfDay(TDateTime t, TDateTime now);
+// The next instant after utc (up to utc + within_ms) at which the zone's
+// offset changes, or -1.
+long long NextOffsetChangeMs(long long utc, long long within_ms, const Clock& zone);
+
+}  // namespace due
+
+// What the dispatcher asks of the window that shows it (the desktop button).
+class AlarmView {
+ public:
+  virtual ~AlarmView() = default;
+  // The clock window exists and is hidden.
+  virtual bool ClockWindowHidden() const = 0;
+  // Shows the clock window for a firing slot (the countdown face when
+  // countdown_fired is set) and makes it top-most.
+  virtual void OpenClockWindowForAlarm() = 0;
+  virtual void HideClockWindow() = 0;
+  // Slot 0 fired: the countdown dialog closes if it shows.
+  virtual void CloseCountdownDialog() = 0;
+  // The blinking centre: the alarm picture or the centre picture in front.
+  virtual void ShowBlink(bool alarm_picture) = 0;
+  // A ring-once slot was disarmed: the "T" mark is drawn again.
+  virtual void SlotDisarmed() = 0;
+};
+
+// The alarm dispatcher: it fires the lowest armed slot that falls due,
+// blinks the button, loops the slot's sound, opens the clock and stops the
+// ringing by itself, on a press or from the tray.
+//
+// Slots 1..6 are times of day on the wall clock (see due::). Slot 0, the
+// countdown, is a duration: from the moment it is armed it is measured on
+// the monotonic clock, so midnight, daylight saving and a clock set by hand
+// do not change when it ends; the dispatcher keeps its `time` (what the
+// faces show the remaining time from) in step with the wall clock.
+//
+// It wakes only for work: every 500 ms while a slot rings; otherwise at the
+// moment the next armed slot falls due (or the zone's offset changes while
+// a countdown runs), at least once a minute while anything is armed, never
+// while nothing is. A jump of the wall clock, any click or key and
+// AlarmsChanged() make it look again.
+class AlarmDispatcher : public QObject {
+ public:
+  static constexpr int kBlinkMs = 500;
+  static constexpr int kSafetyMs = 60000;
+  static constexpr int kIdleMs = std::numeric_limits<int>::max();
+
+  AlarmDispatcher(SharedState& state, Clock& clock, AlarmView& view,
+                  std::unique_ptr<MediaPlayer> player, QObject* parent = nullptr);
+  ~AlarmDispatcher() override;
+
+  // Starts waking (the first thing at start-up, before any message box).
+  void Start();
+  // Stops for good (the program closes).
+  void Shutdown();
+  // Puts another wake-up timer in place of the precise Qt timer (tests).
+  void SetWakeTimer(std::unique_ptr<WakeTimer> timer);
+  WakeTimer& Timer1() const { return *timer_; }
+
+  // The timer ran out: one tick, then the next wake-up.
+  void DispatcherTimeout();
+  // One tick: blink and automatic stop while ringing, else fire the lowest
+  // slot that falls due.
+  void Timer1Timer();
+  // Sets the wake-up timer for the next wake-up.
+  void Reschedule();
+  // Milliseconds until the next armed slot falls due (0 while a slot's
+  // window holds), -1 with nothing armed.
+  long long MsUntilNextSlot();
+  // Milliseconds since slot i last fell due (negative: a countdown not yet
+  // at its end).
+  long long SinceDue(int i);
+  // A press may stop the ringing slot: its first two seconds are over.
+  bool StopGuardPasses();
+  void StopAlarm();
+  void PlayAlarmSound();
+  void mp1Notify();
+
+  MediaPlayer* Player() const { return mp1_.get(); }
+
+  bool ringing = false;          // a slot is ringing
+  unsigned ringing_index = 0;    // the ringing slot; kept after the ringing ends
+  bool sound_repeat = false;     // the sound starts again each time it ends
+  bool countdown_fired = false;  // the next showing shows the countdown face
+  bool alarm_picture = false;    // the blinking centre shows the alarm picture
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void FireSlot(int i);
+  // Keeps slot 0's monotonic end and its shown time in step.
+  void SyncCountdown();
+  void ReportPlayError(std::exception_ptr error);
+
+  SharedState& state_;
+  Clock& clock_;
+  AlarmView& view_;
+  std::unique_ptr<MediaPlayer> mp1_;
+  std::unique_ptr<WakeTimer> timer_;
+  WallClockWatch* wall_clock_watch_ = nullptr;
+  QTimer* recheck_ = nullptr;  // coalesces the looks asked for by input
+  bool running_ = false;
+  long long last_tick_mono_ = 0;
+  // Slot 0 while armed: the monotonic moment it ends, and the `time` last
+  // written for it (a different one was set by the countdown dialog).
+  bool countdown_known_ = false;
+  long long countdown_end_mono_ = 0;
+  TDateTime countdown_time_written_ = 0;
+  // The player holds this ringing's sound (stopped by the stop whatever the
+  // slot's settings say by then); a play error was reported for it.
+  bool sound_in_use_ = false;
+  bool play_error_reported_ = false;
+};

@@ -1,0 +1,350 @@
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QTimeZone>
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "TestSupport.h"
+#include "alarms/AlarmDispatcher.h"
+#include "platform/Application.h"
+#include "platform/MediaPlayer.h"
+#include "support/ManualWakeTimer.h"
+#include "support/RecordingMessageService.h"
+#include "support/SettableClock.h"
+
+namespace {
+
+// Records what the dispatcher shows.
+class RecordingView : public AlarmView {
+ public:
+  bool ClockWindowHidden() const override { return !clock_shown; }
+  void OpenClockWindowForAlarm() override { clock_shown = true; }
+  void HideClockWindow() override { clock_shown = false; }
+  void CloseCountdownDialog() override { ++dialog_closes; }
+  void ShowBlink(bool alarm_picture) override { this->alarm_picture = alarm_picture; }
+  void SlotDisarmed() override { ++disarmed; }
+
+  bool clock_shown = false;
+  bool alarm_picture = false;
+  int dialog_closes = 0;
+  int disarmed = 0;
+};
+
+std::string UtcText(long long ms) {
+  return QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc())
+      .toString(Qt::ISODateWithMs)
+      .toStdString();
+}
+
+// The dispatcher alone: shared state, a settable clock in a named zone, a
+// fake player, a recording view and a wake-up timer that the test runs out.
+class AlarmDispatcherTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    hook = std::make_unique<ErrorHook>(messages);
+    auto p = std::make_unique<FakeMediaPlayer>();
+    player = p.get();
+    dispatcher = std::make_unique<AlarmDispatcher>(state, clock, view, std::move(p));
+    auto t = std::make_unique<ManualWakeTimer>();
+    wake = t.get();
+    dispatcher->SetWakeTimer(std::move(t));
+    sound.Write(QStringLiteral("ring.wav"), QByteArray("RIFF"));
+  }
+  void TearDown() override {
+    dispatcher.reset();
+    hook.reset();
+  }
+
+  void Zone(const char* name) { clock.SetZone(QTimeZone(QByteArray(name))); }
+  Talarm& Slot(int i) { return state.alarms[i]; }
+  // A daily slot at h:m that stops by itself after 3 s and stays armed.
+  void Arm(int i, int h, int m, int s = 0) {
+    Slot(i).onset = true;
+    Slot(i).time = EncodeTime(h, m, s);
+    Slot(i).sound = false;
+    Slot(i).showclock = false;
+    Slot(i).limit = true;
+    Slot(i).times = 3;
+    Slot(i).one = false;
+  }
+  // A countdown of the given minutes from now, as the countdown dialog
+  // starts it.
+  void StartCountdown(int minutes) {
+    Slot(0).onset = true;
+    Slot(0).time = AddSeconds(TimeOfDay(clock.Now()), minutes * 60);
+    Slot(0).sound = false;
+    Slot(0).showclock = false;
+    Slot(0).limit = true;
+    Slot(0).times = 3;
+    dispatcher->Reschedule();
+  }
+
+  struct Ring {
+    int slot;
+    long long utc;
+  };
+  // Lets time pass up to utc_end, waking the dispatcher exactly when it
+  // asked to be woken.
+  std::vector<Ring> RunUntil(long long utc_end) {
+    std::vector<Ring> rings;
+    for (int guard = 0; guard < 100000 && clock.UtcMs() < utc_end; ++guard) {
+      const long long step = wake->IsActive()
+                                 ? std::min<long long>(wake->Interval(), utc_end - clock.UtcMs())
+                                 : utc_end - clock.UtcMs();
+      clock.AdvanceMs(static_cast<double>(step));
+      if (!wake->IsActive() || step != wake->Interval()) break;
+      const bool was = dispatcher->ringing;
+      wake->Fire();
+      if (dispatcher->ringing && !was)
+        rings.push_back({static_cast<int>(dispatcher->ringing_index), clock.UtcMs()});
+    }
+    return rings;
+  }
+
+  SharedState state;
+  SettableClock clock;
+  RecordingView view;
+  RecordingMessageService messages;
+  std::unique_ptr<ErrorHook> hook;
+  FakeMediaPlayer* player = nullptr;
+  ManualWakeTimer* wake = nullptr;
+  std::unique_ptr<AlarmDispatcher> dispatcher;
+  ScratchDir sound;
+};
+
+// Daily slots through nights whose clock jumps, driven only by the
+// dispatcher's own wake-ups: each rings once, at the instant given (UTC).
+TEST_F(AlarmDispatcherTest, EverySlotRingsOnceThroughNightsWhoseClockJumps) {
+  struct Expected {
+    int slot;
+    const char* utc;
+  };
+  struct Case {
+    const char* what;
+    const char* zone;
+    const char* start_utc;
+    const char* end_utc;
+    std::vector<std::pair<int, QTime>> armed;
+    std::vector<Expected> rings;
+  };
+  const Case cases[] = {
+      {"New York, spring forward 02:00 -> 03:00: before, inside, at and after the gap",
+       "America/New_York",
+       "2026-03-08T06:00:00",
+       "2026-03-08T09:00:00",
+       {{1, QTime(1, 30)}, {2, QTime(2, 30)}, {3, QTime(3, 0)}, {4, QTime(3, 30)}},
+       // 01:30 EST; 02:30 does not exist and rings at the jump (03:00 EDT),
+       // where slot 2 wins over slot 3, which has missed its turn that day.
+       {{1, "2026-03-08T06:30:00"}, {2, "2026-03-08T07:00:00"}, {4, "2026-03-08T07:30:00"}}},
+      {"New York, started at 01:59:50 with a slot at 03:00",
+       "America/New_York",
+       "2026-03-08T06:59:50",
+       "2026-03-08T07:10:00",
+       {{1, QTime(3, 0)}},
+       {{1, "2026-03-08T07:00:00"}}},
+      {"New York, fall back 02:00 -> 01:00: the repeated hour rings once",
+       "America/New_York",
+       "2026-11-01T04:00:00",
+       "2026-11-01T08:00:00",
+       {{1, QTime(1, 30)}, {5, QTime(2, 30)}},
+       {{1, "2026-11-01T05:30:00"}, {5, "2026-11-01T07:30:00"}}},
+      {"Lord Howe, forward by 30 minutes 02:00 -> 02:30",
+       "Australia/Lord_Howe",
+       "2026-10-03T14:00:00",
+       "2026-10-03T17:00:00",
+       {{1, QTime(2, 15)}, {2, QTime(2, 45)}},
+       // 02:00 +10:30 is 15:30 UTC; 02:45 +11 is 15:45 UTC.
+       {{1, "2026-10-03T15:30:00"}, {2, "2026-10-03T15:45:00"}}},
+      {"Lord Howe, back by 30 minutes 02:00 -> 01:30",
+       "Australia/Lord_Howe",
+       "2026-04-04T13:00:00",
+       "2026-04-04T17:00:00",
+       {{1, QTime(1, 45)}},
+       // Its first pass, 01:45 +11.
+       {{1, "2026-04-04T14:45:00"}}},
+      {"Santiago, forward at midnight 00:00 -> 01:00",
+       "America/Santiago",
+       "2026-09-06T03:00:00",
+       "2026-09-06T06:00:00",
+       {{1, QTime(23, 59)}, {2, QTime(0, 30)}},
+       // 23:59 -04 on the 5th; 00:30 on the 6th does not exist: at the jump.
+       {{1, "2026-09-06T03:59:00"}, {2, "2026-09-06T04:00:00"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    state = SharedState{};
+    Zone(c.zone);
+    clock.SetUtcMs(UtcOf(c.start_utc));
+    for (const auto& [slot, time] : c.armed) Arm(slot, time.hour(), time.minute());
+    dispatcher->Start();
+    const std::vector<Ring> rings = RunUntil(UtcOf(c.end_utc));
+    std::vector<std::pair<int, std::string>> seen, expected;
+    for (const Ring& r : rings) seen.emplace_back(r.slot, UtcText(r.utc));
+    for (const Expected& e : c.rings) expected.emplace_back(e.slot, UtcText(UtcOf(e.utc)));
+    EXPECT_EQ(seen, expected);
+    EXPECT_FALSE(dispatcher->ringing);
+    dispatcher->Shutdown();
+  }
+}
+
+// Where the zone's rules are unknown (a TZ that names no zone) the wall
+// clock is UTC and nothing is lost.
+TEST_F(AlarmDispatcherTest, AZoneThatDoesNotExistCountsAsUtc) {
+  clock.SetZone(QTimeZone(QByteArray("Nowhere/Atlantis")));
+  clock.SetUtcMs(UtcOf("2026-03-08T06:59:00"));
+  Arm(1, 7, 0);
+  dispatcher->Start();
+  const auto rings = RunUntil(UtcOf("2026-03-08T07:05:00"));
+  ASSERT_EQ(rings.size(), 1u);
+  EXPECT_EQ(UtcText(rings[0].utc), UtcText(UtcOf("2026-03-08T07:00:00")));
+}
+
+// A countdown is a duration: it ends 30 minutes after its start whatever the
+// wall clock does meanwhile, and what the faces show (its time against the
+// local time of day) is the time really left.
+TEST_F(AlarmDispatcherTest, ThirtyMinuteCountdownEndsAfterThirtyMinutes) {
+  struct Case {
+    const char* what;
+    const char* zone;
+    const char* start_utc;
+    double wall_set_by_hand_hours;  // after 10 minutes; 0: not set
+  };
+  const Case cases[] = {
+      {"across spring forward", "America/New_York", "2026-03-08T06:50:07", 0},
+      {"across fall back", "America/New_York", "2026-11-01T05:50:07", 0},
+      {"across midnight", "America/New_York", "2026-03-10T03:45:07", 0},
+      {"30-minute jump (Lord Howe)", "Australia/Lord_Howe", "2026-10-03T15:20:07", 0},
+      {"clock set forward by hand", "Europe/Berlin", "2026-06-01T10:00:00", 2},
+      {"clock set back by hand", "Europe/Berlin", "2026-06-01T10:00:00", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    state = SharedState{};
+    Zone(c.zone);
+    clock.SetUtcMs(UtcOf(c.start_utc));
+    dispatcher->Start();
+    const long long start_mono = clock.MonotonicMs();
+    StartCountdown(30);
+    long long wake_due = clock.MonotonicMs() + wake->Interval();
+    bool set_by_hand = c.wall_set_by_hand_hours == 0;
+    // Time passes in steps of at most 5 s, the dispatcher woken when it
+    // asked to be; between its wake-ups the faces read the time left as
+    // the time from now to slot 0's time, modulo one day.
+    long long shown_error = 0;
+    for (int i = 0; i < 2000 && !dispatcher->ringing; ++i) {
+      clock.AdvanceMs(
+          static_cast<double>(std::min<long long>(5000, wake_due - clock.MonotonicMs())));
+      if (clock.MonotonicMs() == wake_due) {
+        wake->Fire();
+        wake_due = clock.MonotonicMs() + wake->Interval();
+      }
+      const long long elapsed = clock.MonotonicMs() - start_mono;
+      if (!set_by_hand && elapsed >= 10 * 60000) {
+        set_by_hand = true;
+        clock.SetWallClock(AddSeconds(clock.Now(), c.wall_set_by_hand_hours * 3600));
+        dispatcher->Reschedule();  // what the wall-clock watch does
+        wake_due = clock.MonotonicMs() + wake->Interval();
+      }
+      if (dispatcher->ringing) break;
+      const long long shown =
+          (std::llround((Slot(0).time - TimeOfDay(clock.Now())) * kMsPerDay) % 86400000LL +
+           86400000LL) %
+          86400000LL;
+      shown_error = std::max(shown_error, std::llabs(shown - (30 * 60000 - elapsed)));
+    }
+    ASSERT_TRUE(dispatcher->ringing);
+    EXPECT_EQ(dispatcher->ringing_index, 0u);
+    EXPECT_EQ(clock.MonotonicMs() - start_mono, 30 * 60000) << "rang after exactly 30 minutes";
+    EXPECT_LE(shown_error, 1) << "the time left shown, in ms";
+    EXPECT_EQ(view.dialog_closes, 1) << "its firing closes the countdown dialog";
+    dispatcher->StopAlarm();
+    EXPECT_EQ(view.disarmed, 1);
+    EXPECT_FALSE(Slot(0).onset);
+    view = RecordingView{};
+    dispatcher->Shutdown();
+  }
+}
+
+TEST_F(AlarmDispatcherTest, AStopAlwaysStopsTheSound) {
+  struct Case {
+    const char* what;
+    bool end_of_play_queued;  // a play ended; its notification is not delivered yet
+    bool sound_unticked;      // the user unticked the slot's sound while it rang
+  };
+  const Case cases[] = {
+      {"while it plays", false, false},
+      {"end notification queued, then the stop", true, false},
+      {"sound unticked while it rings", false, true},
+      {"both", true, true},
+  };
+  clock.Set(2026, 12, 15, 7, 29, 0);
+  dispatcher->Start();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    *player = FakeMediaPlayer{};
+    player->on_notify = [this] { dispatcher->mp1Notify(); };
+    Arm(1, 7, 30);
+    Slot(1).sound = true;
+    Slot(1).limit = false;
+    Slot(1).wavepath = sound.File(QStringLiteral("ring.wav"));
+    clock.Set(2026, 12, 15, 7, 30, 0);
+    wake->Fire();
+    ASSERT_TRUE(dispatcher->ringing);
+    ASSERT_TRUE(player->playing);
+    if (c.end_of_play_queued) player->FinishPlay();
+    if (c.sound_unticked) Slot(1).sound = false;
+    clock.Set(2026, 12, 15, 7, 30, 5);
+    dispatcher->StopAlarm();
+    player->DeliverNotifications();
+    EXPECT_FALSE(player->playing);
+    EXPECT_EQ(player->plays, 1) << "nothing started it again";
+    EXPECT_EQ(player->stops, 1);
+    EXPECT_EQ(player->closes, 1);
+    EXPECT_FALSE(dispatcher->sound_repeat);
+  }
+}
+
+TEST_F(AlarmDispatcherTest, AFailedDeviceSilencesOneRingAndIsTriedAgainAtTheNext) {
+  Arm(1, 7, 30);
+  Slot(1).sound = true;
+  Slot(1).showclock = true;
+  Slot(1).limit = false;
+  Slot(1).wavepath = sound.File(QStringLiteral("ring.wav"));
+  clock.Set(2026, 12, 15, 7, 29, 0);
+  dispatcher->Start();
+
+  // The device cannot be opened: reported once, silent, but it blinks and
+  // opens the clock.
+  player->fail_open = true;
+  clock.Set(2026, 12, 15, 7, 30, 0);
+  wake->Fire();
+  ASSERT_TRUE(dispatcher->ringing);
+  EXPECT_TRUE(view.clock_shown);
+  EXPECT_TRUE(state.alarm_shown);
+  for (int i = 1; i <= 4; ++i) {
+    clock.Set(2026, 12, 15, 7, 30, 0, 500 * i);
+    wake->Fire();
+    player->DeliverNotifications();
+  }
+  EXPECT_FALSE(view.alarm_picture) << "four swaps";
+  EXPECT_EQ(player->plays, 0);
+  clock.Set(2026, 12, 15, 7, 30, 2, 250);
+  wake->Fire();
+  EXPECT_TRUE(view.alarm_picture);
+  clock.Set(2026, 12, 15, 7, 30, 3);
+  dispatcher->StopAlarm();
+  view.clock_shown = false;
+
+  // The next day the device opens: it sounds, with no new message.
+  player->fail_open = false;
+  clock.Set(2026, 12, 16, 7, 30, 0);
+  wake->Fire();
+  ASSERT_TRUE(dispatcher->ringing);
+  EXPECT_EQ(player->opens, 2);
+  EXPECT_TRUE(player->playing);
+  EXPECT_EQ(messages.errors, QStringList{QStringLiteral("再生エラー")});
+}
+
+}  // namespace
