@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QMessageBox>
 #include <QMetaObject>
+#include <algorithm>
 
 namespace {
 bool g_stopped = false;
@@ -14,8 +16,17 @@ void StopShowingMessageBoxes() { g_stopped = true; }
 void QtMessageService::Show(int icon, const QString& text, const QPoint* top_left) {
   if (g_stopped) return;
   QMessageBox box(static_cast<QMessageBox::Icon>(icon), title_, text, QMessageBox::Ok);
-  // A short text would make the box so narrow that the frame cuts its title.
-  box.setStyleSheet(QStringLiteral("QLabel#qt_msgbox_label { min-width: 12em; }"));
+  // A short text would make the box so narrow that the frame cuts its title;
+  // and a Japanese sentence may break between any two characters, where the
+  // box then sizes itself for one line and cuts the rest. The label is made
+  // as wide as its text, up to a width that wraps a long text.
+  const QFontMetrics metrics(box.font());
+  const int em = metrics.horizontalAdvance(QLatin1Char('M'));
+  int widest = 0;
+  for (const QString& line : text.split(QLatin1Char('\n')))
+    widest = std::max(widest, metrics.horizontalAdvance(line));
+  const int width = std::clamp(widest + em, 12 * em, 40 * em);
+  box.setStyleSheet(QStringLiteral("QLabel#qt_msgbox_label { min-width: %1px; }").arg(width));
   if (top_left) box.move(*top_left);
   box.exec();
 }

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTimer>
 #include <vector>
@@ -81,6 +82,43 @@ TEST(QtMessageServiceTest, APostedErrorBoxOpensFromTheLoopAfterTheHandlerHasRetu
   EXPECT_EQ(text, "再生エラー");
   EXPECT_EQ(icon, QMessageBox::Critical);
   EXPECT_EQ(OpenBox(), nullptr);
+}
+
+// A box is tall and wide enough for its whole text: a Japanese sentence may
+// break between any two characters, and a label cut to one line of a
+// wrapped text hides its end.
+TEST(QtMessageServiceTest, ABoxShowsItsWholeText) {
+  QtMessageService service(QStringLiteral("ポコリン"));
+  const QStringList texts = {
+      QStringLiteral("再生エラー"),
+      QStringLiteral("設定した文字盤用画像ファイルが見つかりません"),
+      QStringLiteral("設定したボタン中央部画像ファイルが見つからないので、デフォルトのものを使います"),
+      QStringLiteral("/home/user/とても長いフォルダの名前/さらに長いフォルダの名前/もう一つのフォルダ/"
+                     "tickwell.ini に書き込めません"),
+  };
+  for (const QString& shown : texts) {
+    QSize label_size, needed;
+    bool seen = false;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+      QMessageBox* box = OpenBox();
+      if (!box) return;
+      if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+        seen = true;
+        label_size = label->size();
+        needed = label->wordWrap() ? QSize(0, label->heightForWidth(label->width()))
+                                   : label->sizeHint();
+      }
+      box->button(QMessageBox::Ok)->click();
+    });
+    look.start(10);
+    service.ShowMessage(shown);
+    look.stop();
+    ASSERT_TRUE(seen) << shown.toStdString();
+    EXPECT_TRUE(label_size.width() >= needed.width() && label_size.height() >= needed.height())
+        << shown.toStdString() << ": label " << label_size.width() << "x" << label_size.height()
+        << ", needs " << needed.width() << "x" << needed.height();
+  }
 }
 
 }  // namespace
