@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -75,11 +76,19 @@ void PaintSphere(QPainter& p, int size, const QColor& light, const QColor& mid,
   p.drawEllipse(cap);
 }
 
-// A ball sprite about 19 pixels across in the middle of a 32 x 32 cell.
-QImage Ball(const QColor& light, const QColor& mid, const QColor& dark) {
-  QImage img = TransparentCell(32);
-  QPainter p(&img);
+// A sprite cell of `size` pixels whose painter draws in the units of a
+// 32 x 32 cell.
+QImage SpriteCell(int size) { return TransparentCell(std::max(size, 1)); }
+void ScaleToCell(QPainter& p, int size) {
   p.setRenderHint(QPainter::Antialiasing);
+  p.scale(size / 32.0, size / 32.0);
+}
+
+// A ball sprite about 19 / 32 of the cell across, in its middle.
+QImage Ball(int size, const QColor& light, const QColor& mid, const QColor& dark) {
+  QImage img = SpriteCell(size);
+  QPainter p(&img);
+  ScaleToCell(p, img.width());
   const QPointF c(16, 16);
   const double r = 9.5;
   QRadialGradient body(c, r, QPointF(13, 12.5));
@@ -273,10 +282,10 @@ QImage DialPicture(int size) {
   return img;
 }
 
-QImage StarSprite() {
-  QImage img = TransparentCell(32);
+QImage StarSprite(int size) {
+  QImage img = SpriteCell(size);
   QPainter p(&img);
-  p.setRenderHint(QPainter::Antialiasing);
+  ScaleToCell(p, img.width());
   const QPointF c(16, 16.9);
   QRadialGradient fill(c, 15, QPointF(13, 12));
   fill.setColorAt(0.0, QColor(255, 214, 110));
@@ -305,12 +314,12 @@ QImage StarSprite() {
   return BinaryAlpha(img);
 }
 
-QImage BlueBallSprite() {
-  return Ball(QColor(200, 230, 255), QColor(40, 120, 240), QColor(10, 30, 120));
+QImage BlueBallSprite(int size) {
+  return Ball(size, QColor(200, 230, 255), QColor(40, 120, 240), QColor(10, 30, 120));
 }
 
-QImage RedBallSprite() {
-  return Ball(QColor(255, 210, 200), QColor(235, 40, 30), QColor(120, 8, 8));
+QImage RedBallSprite(int size) {
+  return Ball(size, QColor(255, 210, 200), QColor(235, 40, 30), QColor(120, 8, 8));
 }
 
 QImage ProgramIcon(int size) {

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QPainter>
 #include <array>
+#include <cmath>
 #include <cstdint>
 
 #include "Art.h"
@@ -143,6 +144,85 @@ void BM_CountdownFace(benchmark::State& bench) {
 BENCHMARK(BM_CountdownFace)
     ->ArgNames({"a", "alarm_shown"})
     ->ArgsProduct({{200, 300}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
+
+// The same frames on a screen with more device pixels: logical radius a,
+// scale in tenths (20 is a 2x screen), drawn at the device radius into a
+// picture of the window's device size, copied once onto the window's
+// picture of that size.
+struct Scaled {
+  int a;
+  double scale;
+  int radius;  // device radius
+  int side;    // device side of the window
+  explicit Scaled(const benchmark::State& bench)
+      : a(static_cast<int>(bench.range(0))),
+        scale(bench.range(1) / 10.0),
+        radius(static_cast<int>(a * scale)),
+        side(static_cast<int>(std::lround(2 * a * scale))) {}
+  QImage NewPicture() const {
+    QImage picture(side, side, QImage::Format_RGB32);
+    picture.setDevicePixelRatio(scale);
+    return picture;
+  }
+};
+
+void BM_ClockFaceScaled(benchmark::State& bench) {
+  const Scaled s(bench);
+  SharedState state;
+  state.tokei_size = s.a;
+  state.facepic = 0;
+  FaceGeometry geometry;
+  PrepareFaceGeometry(geometry, s.radius, state.facepic);
+  ClockFaceInputs inputs;
+  inputs.geometry = &geometry;
+  inputs.text_color = RGBColor(200, 40, 90);
+  inputs.size = {s.radius, s.scale};
+  QImage window = s.NewPicture();
+  TDateTime now = EncodeTime(10, 8, 42);
+  for (auto _ : bench) {
+    QImage frame = s.NewPicture();
+    {
+      Canvas canvas(frame);
+      DrawClockFace(canvas, state, inputs, now);
+    }
+    CopyToWindow(window, frame);
+    benchmark::DoNotOptimize(window.constBits());
+    now = AddSeconds(now, 0.2);
+  }
+  bench.SetLabel("drawn dial");
+}
+BENCHMARK(BM_ClockFaceScaled)
+    ->ArgNames({"a", "scale10"})
+    ->ArgsProduct({{300}, {10, 15, 20}})
+    ->Unit(benchmark::kMicrosecond);
+
+void BM_CountdownFaceScaled(benchmark::State& bench) {
+  const Scaled s(bench);
+  SharedState state;
+  state.tokei_size = s.a;
+  state.alarm_shown = true;  // the turning pattern, the dearer of the two
+  FaceGeometry geometry;
+  PrepareFaceGeometry(geometry, s.radius, state.facepic);
+  QImage window = s.NewPicture();
+  TDateTime now = EncodeTime(10, 8, 42);
+  const TDateTime target = AddSeconds(now, 3 * 3600 + 45 * 60 + 50);
+  std::uint16_t spin_step = 1;
+  for (auto _ : bench) {
+    QImage frame = s.NewPicture();
+    {
+      Canvas canvas(frame);
+      DrawCountdownFace(canvas, state, geometry, target, now, spin_step, {s.radius, s.scale});
+    }
+    CopyToWindow(window, frame);
+    benchmark::DoNotOptimize(window.constBits());
+    now = AddSeconds(now, 0.2);
+  }
+  bench.SetLabel("turning pattern");
+}
+BENCHMARK(BM_CountdownFaceScaled)
+    ->ArgNames({"a", "scale10"})
+    ->ArgsProduct({{300}, {10, 15, 20}})
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

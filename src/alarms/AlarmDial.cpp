@@ -1,5 +1,6 @@
 #include "alarms/AlarmDial.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -9,16 +10,15 @@
 namespace {
 
 constexpr double kPi = std::numbers::pi;
-constexpr int kC = 50;             // centre
-constexpr double kR = 50.0;        // radius
 constexpr double kDesign = 180.0;  // the radius the sizes are designed for
 
 constexpr TColor kMorning = 0x00C08000;
 constexpr TColor kAfternoon = clTeal;
 
 int T(double x) { return static_cast<int>(std::trunc(x)); }
-// The point at angle a (clockwise from 12 o'clock) and distance d.
-QPoint At(double a, double d) { return {kC + T(d * std::sin(a)), kC - T(d * std::cos(a))}; }
+// The point at angle a (clockwise from 12 o'clock) and distance d from the
+// centre (c, c).
+QPoint At(int c, double a, double d) { return {c + T(d * std::sin(a)), c - T(d * std::cos(a))}; }
 
 }  // namespace
 
@@ -28,17 +28,19 @@ DialFace DialFaceFor(int hour) {
   return {face, ContrastColor(face), morning ? QStringLiteral("AM") : QStringLiteral("PM")};
 }
 
-DialHands DialHandsAt(int hour, int minute) {
+DialHands DialHandsAt(int hour, int minute, int radius) {
   const double h = hour * kPi / 6 + minute * kPi / 360;
   const double m = minute * kPi / 30;
-  const int hl = T(100 * kR / kDesign), ht = T(14 * kR / kDesign), hw = T(11 * kR / kDesign);
-  const int ml = T(150 * kR / kDesign), mt = T(20 * kR / kDesign), mw = T(8 * kR / kDesign);
-  auto hand = [](double a, int length, int tail, int half) {
+  const double r = radius;
+  const int c = radius;
+  const int hl = T(100 * r / kDesign), ht = T(14 * r / kDesign), hw = T(11 * r / kDesign);
+  const int ml = T(150 * r / kDesign), mt = T(20 * r / kDesign), mw = T(8 * r / kDesign);
+  auto hand = [c](double a, int length, int tail, int half) {
     return std::array<QPoint, 4>{
-        QPoint(kC - T(tail * std::sin(a)), kC + T(tail * std::cos(a))),
-        QPoint(kC - T(half * std::cos(a)), kC - T(half * std::sin(a))),
-        QPoint(kC + T(length * std::sin(a)), kC - T(length * std::cos(a))),
-        QPoint(kC + T(half * std::cos(a)), kC + T(half * std::sin(a))),
+        QPoint(c - T(tail * std::sin(a)), c + T(tail * std::cos(a))),
+        QPoint(c - T(half * std::cos(a)), c - T(half * std::sin(a))),
+        QPoint(c + T(length * std::sin(a)), c - T(length * std::cos(a))),
+        QPoint(c + T(half * std::cos(a)), c + T(half * std::sin(a))),
     };
   };
   return {hand(h, hl, ht, hw), hand(m, ml, mt, mw)};
@@ -47,29 +49,38 @@ DialHands DialHandsAt(int hour, int minute) {
 void PaintAlarmDial(Canvas& canvas, const SharedState& state, TColor background, int hour,
                     int minute) {
   const DialFace f = DialFaceFor(hour);
+  // The dial fills the canvas: 100 x 100, or as many device pixels as a
+  // screen shows 100 pixels with. Fixed widths grow with it.
+  const int size = canvas.Width();
+  const int c = size / 2;
+  const double R = c;
+  const double scale = size / double(kDialSize);
+  const auto px = [scale](int pixels) {
+    return std::max(1, static_cast<int>(std::lround(pixels * scale)));
+  };
   canvas.SetBrush(background);
-  canvas.FillRect(0, 0, kDialSize, kDialSize);
+  canvas.FillRect(0, 0, size, size);
 
   canvas.SetPen(state.color_waku_out, 1);
   canvas.SetBrush(state.color_waku_out);
-  canvas.Ellipse(0, 0, 100, 100);
-  const int in = T(8 * kR / kDesign);
+  canvas.Ellipse(0, 0, 2 * c, 2 * c);
+  const int in = T(8 * R / kDesign);
   canvas.SetPen(state.color_waku_in, 1);
   canvas.SetBrush(state.color_waku_in);
-  canvas.Ellipse(in, in, 100 - in, 100 - in);
-  const int face = T(12 * kR / kDesign);
+  canvas.Ellipse(in, in, 2 * c - in, 2 * c - in);
+  const int face = T(12 * R / kDesign);
   canvas.SetPen(f.face, 1);
   canvas.SetBrush(f.face);
-  canvas.Ellipse(face, face, 100 - face, 100 - face);
+  canvas.Ellipse(face, face, 2 * c - face, 2 * c - face);
 
   // Marks: an outlined line each, the quarters longer and wider.
-  const double k = 15 * kR / kDesign;
+  const double k = 15 * R / kDesign;
   for (int i = 0; i < 12; ++i) {
     const double a = i * kPi / 6;
     const bool quarter = i % 3 == 0;
-    const QPoint p = At(a, kR - k);
-    const QPoint q = At(a, quarter ? kR - 1.3 * k - k : kR - 2 * k);
-    const int width = quarter ? 4 : 2;
+    const QPoint p = At(c, a, R - k);
+    const QPoint q = At(c, a, quarter ? R - 1.3 * k - k : R - 2 * k);
+    const int width = px(quarter ? 4 : 2);
     canvas.SetPen(f.outline, 2 * width);
     canvas.MoveTo(p.x(), p.y());
     canvas.LineTo(q.x(), q.y());
@@ -78,15 +89,15 @@ void PaintAlarmDial(Canvas& canvas, const SharedState& state, TColor background,
     canvas.LineTo(q.x(), q.y());
   }
 
-  const DialHands hands = DialHandsAt(hour, minute);
-  canvas.SetPen(f.outline, 1);
+  const DialHands hands = DialHandsAt(hour, minute, c);
+  canvas.SetPen(f.outline, px(1));
   canvas.SetBrush(state.color_hh);
   canvas.Polygon(hands.hour);
   canvas.SetBrush(state.color_mm);
   canvas.Polygon(hands.minute);
 
-  const int axis = T(10 * kR / kDesign);
-  canvas.SetPen(clMedGray, 1);
+  const int axis = T(10 * R / kDesign);
+  canvas.SetPen(clMedGray, px(1));
   canvas.SetBrush(state.color_jiku);
-  canvas.Ellipse(kC - axis, kC - axis, kC + axis, kC + axis);
+  canvas.Ellipse(c - axis, c - axis, c + axis, c + axis);
 }

@@ -25,15 +25,17 @@ struct DialFace {
 };
 DialFace DialFaceFor(int hour);
 
-// The hands' polygons: tail, side, tip, other side. Any integers are drawn
-// (a minute of -1 points 6 degrees before 12 o'clock).
+// The hands' polygons on a dial of the given radius (centre (radius,
+// radius)): tail, side, tip, other side. Any integers are drawn (a minute of
+// -1 points 6 degrees before 12 o'clock).
 struct DialHands {
   std::array<QPoint, 4> hour;
   std::array<QPoint, 4> minute;
 };
-DialHands DialHandsAt(int hour, int minute);
+DialHands DialHandsAt(int hour, int minute, int radius = kDialSize / 2);
 
 // Paints the whole dial for hour:minute onto a 100 x 100 canvas, with the
-// panel's colour in the four corners outside the outer ring.
+// panel's colour in the four corners outside the outer ring. A larger square
+// canvas (the device pixels of a scaled screen) gets the same dial scaled.
 void PaintAlarmDial(Canvas& canvas, const SharedState& state, TColor background, int hour,
                     int minute);

@@ -170,8 +170,7 @@ void TForm3::BuildPanel(int N) {
 
 void TForm3::showEvent(QShowEvent* event) {
   if (!event->spontaneous()) {
-    const QSize screen = ws::ScreenSize();
-    move((screen.width() - width()) / 2, (screen.height() - height()) / 2);
+    move(ws::CentredOnScreen(size()));
     FormShow();
     Timer1Timer();
   }
@@ -297,7 +296,10 @@ void TForm3::DrawDial(int N, int hour, int minute) {
   const DialFace f = DialFaceFor(hour);
   ampm[N]->setText(f.label);
   SetTextColor(ampm[N], f.face);
-  QImage picture(kDialSize, kDialSize, QImage::Format_RGB32);
+  // At the device pixels of the panel's screen; the picture control shows
+  // it at the dial's size.
+  const int side = ws::DevicePixels(kDialSize, Image[N]);
+  QImage picture(side, side, QImage::Format_RGB32);
   {
     Canvas canvas(picture);
     PaintAlarmDial(canvas, state_, Panel[N]->Color(), hour, minute);

@@ -34,12 +34,13 @@ QFont DateHint::HintFont() {
 
 void DateHint::ShowAt(const QRect& rect) {
   QRect r(rect.x(), rect.y(), rect.width(), rect.height() + 4);
-  const QSize screen = ws::ScreenSize();
+  // Kept on the button's monitor.
+  const QRect screen = ws::ScreenRect();
   if (!screen.isEmpty()) {
-    if (r.right() >= screen.width()) r.moveRight(screen.width() - 1);
-    if (r.bottom() >= screen.height()) r.moveBottom(screen.height() - 1);
-    if (r.left() < 0) r.moveLeft(0);
-    if (r.top() < 0) r.moveTop(0);
+    if (r.right() > screen.right()) r.moveRight(screen.right());
+    if (r.bottom() > screen.bottom()) r.moveBottom(screen.bottom());
+    if (r.left() < screen.left()) r.moveLeft(screen.left());
+    if (r.top() < screen.top()) r.moveTop(screen.top());
   }
   setGeometry(r);
   show();

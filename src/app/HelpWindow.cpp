@@ -1,14 +1,14 @@
 #include "app/HelpWindow.h"
 
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QPushButton>
-#include <QScreen>
 #include <QShortcut>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include "platform/WindowServices.h"
 
 HelpWindow::HelpWindow() : QWidget(nullptr, Qt::Window) {
   setWindowTitle(QStringLiteral("ポコリン ヘルプ"));
@@ -47,8 +47,7 @@ void HelpWindow::ShowContents(const QString& path) {
     // First showing: in the middle of the screen, clear of the button's
     // usual place in the upper left.
     placed_ = true;
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-      move(screen->availableGeometry().center() - rect().center());
+    move(ws::CentredOnScreen(size()));
   }
   show();
   raise();

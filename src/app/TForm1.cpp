@@ -9,6 +9,7 @@
 #include <QFontMetrics>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <cmath>
@@ -31,6 +32,8 @@ namespace {
 
 // A showing this soon after the last release is a quick re-press.
 constexpr double kQuickRepressSeconds = 3.0;
+// How long the monitors stay unchanged before the button is looked at.
+constexpr int kMonitorsSettleMs = 500;
 
 }  // namespace
 
@@ -47,6 +50,9 @@ TForm1::TForm1(const Services& services, QString exe_dir, QWidget* parent)
   pal.setColor(QPalette::Window, ToQColor(cl3DDkShadow));
   setPalette(pal);
   CreateComponents();
+  // The button's monitor is "the screen" of every window.
+  ws::SetScreenAnchor(this);
+  WatchMonitors();
   LoadState();
 }
 
@@ -167,13 +173,7 @@ void TForm1::FormCreate() {
   if (!QFileInfo::exists(state_.facepath))
     Message(QStringLiteral("設定した文字盤用画像ファイルが見つかりません"));
 
-  // Keep the button on the screen; small and negative positions stay.
-  const QSize screen = ws::ScreenSize();
-  int left = x();
-  int top = y();
-  if (screen.width() < left) left = screen.width() - 50;
-  if (screen.height() < top) top = screen.height() - 50;
-  move(left, top);
+  KeepOnScreen();
 
   BuildButton();
   ws::SetTopMost(this, true);
@@ -226,8 +226,7 @@ void TForm1::BuildButton() {
   resize(S + 2, S + 2);
   Panel_daiza->setGeometry(0, 0, S, S);
   Image4->setGeometry(0, 0, S, S);
-  ws::SetWindowRegion(this,
-                      ws::EllipticRegion(0, 0, S, S) + ws::EllipticRegion(1, 1, S + 1, S + 1));
+  ws::SetEllipticShape(this, {QRect(0, 0, S, S), QRect(1, 1, S, S)});
   ws::SetWindowRegion(Panel_daiza, ws::EllipticRegion(0, 0, S, S));
 
   const int P = static_cast<int>(std::trunc(S * 2.0 / 3.0 + 0.5));
@@ -290,17 +289,22 @@ void TForm1::DrawTimerMarks() {
 }
 
 void TForm1::PaintBox1Paint(Canvas& c) {
-  const int W = PaintBox1->width();
-  const int H = PaintBox1->height();
+  // The canvas has the box's device pixels: every inset and pen grows with
+  // the screen's scale.
+  const int W = c.Width();
+  const int H = c.Height();
+  const double scale = c.Image().devicePixelRatio();
+  const auto px = [scale](int n) { return static_cast<int>(std::lround(n * scale)); };
+  const int one = std::max(1, px(1)), two = px(2), three = px(3);
   c.SetBrushClear();
-  c.SetPen(cl3DDkShadow, 1);
-  c.Arc(1, 1, W - 1, H - 1, W - 1, 1, 1, H - 1);
-  c.SetPen(clGray, 1);
-  c.Arc(2, 2, W - 2, H - 2, W - 2, 2, 2, H - 2);
-  c.SetPen(clWhite, 1);
-  c.Arc(2, 2, W - 1, H - 1, 2, H - 1, W - 1, 2);
-  c.SetPen(cl3DLight, 1);
-  c.Arc(3, 3, W - 2, H - 2, 3, H - 2, W - 2, 3);
+  c.SetPen(cl3DDkShadow, one);
+  c.Arc(one, one, W - one, H - one, W - one, one, one, H - one);
+  c.SetPen(clGray, one);
+  c.Arc(two, two, W - two, H - two, W - two, two, two, H - two);
+  c.SetPen(clWhite, one);
+  c.Arc(two, two, W - one, H - one, two, H - one, W - one, two);
+  c.SetPen(cl3DLight, one);
+  c.Arc(three, three, W - two, H - two, three, H - two, W - two, three);
 }
 
 void TForm1::PlaceCentre(const QRect& box) {
@@ -403,7 +407,7 @@ void TForm1::ShowDateHint() {
   const int h = fm.height() + 3;
   const int cx = static_cast<int>(std::trunc(Image4->width() / 2.0)) + x();
   int top = y() - h - 5;
-  if (top < 0) top = y() + height();
+  if (top < ws::ScreenRect().top()) top = y() + height();
   const int half = static_cast<int>(std::trunc(w / 2.0));
   date_hint->ShowAt(QRect(QPoint(cx - half, top), QPoint(cx + half - 1, top + h - 1)));
 }
@@ -487,6 +491,41 @@ void TForm1::TrayIcon1MouseDown(TMouseButton, TShiftState, int, int) {
     state_.alarm_shown = false;
   }
   services_.desktop.SetForegroundWindow(static_cast<WindowHandle>(winId()));
+}
+
+void TForm1::KeepOnScreen() {
+  // The button stays where it is as long as some part of it lies on a
+  // monitor (small and negative positions too); otherwise it goes onto the
+  // nearest monitor, 50 pixels in from the edge it lay beyond.
+  const int side = state_.button_size + 2;
+  const QPoint place = ws::KeepOnMonitors(QRect(pos(), QSize(side, side)), ws::Monitors());
+  if (place != pos()) move(place);
+}
+
+void TForm1::MonitorsChanged() {
+  SyncPosition();
+  KeepOnScreen();
+}
+
+void TForm1::WatchMonitors() {
+  // A monitor unplugged (or rearranged) while the program runs can take the
+  // button with it. A new arrangement reaches the toolkit as a burst of
+  // screens removed and added, so the button is looked at once the burst is
+  // over, and brought back onto a remaining monitor if it lies on none.
+  monitors_settled_ = new QTimer(this);
+  monitors_settled_->setSingleShot(true);
+  monitors_settled_->setInterval(kMonitorsSettleMs);
+  connect(monitors_settled_, &QTimer::timeout, this, [this] { MonitorsChanged(); });
+  const auto recheck = [this] { monitors_settled_->start(); };
+  const auto watch = [this, recheck](QScreen* screen) {
+    connect(screen, &QScreen::geometryChanged, this, recheck);
+  };
+  for (QScreen* screen : QGuiApplication::screens()) watch(screen);
+  connect(qApp, &QGuiApplication::screenAdded, this, [watch, recheck](QScreen* screen) {
+    watch(screen);
+    recheck();
+  });
+  connect(qApp, &QGuiApplication::screenRemoved, this, recheck);
 }
 
 void TForm1::SyncPosition() {

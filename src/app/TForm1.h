@@ -106,6 +106,10 @@ class TForm1 : public QWidget, public ButtonHost, private AlarmView {
   // A press on the tray icon stops a ringing slot after its first two seconds.
   void TrayIcon1MouseDown(TMouseButton button, TShiftState shift, int x, int y);
 
+  // The monitors have changed: the button is moved onto one if it lies on
+  // none any more.
+  void MonitorsChanged();
+
   // A later start of the program asks the running one to come forward: the
   // button is raised and asked to be the foreground window, which, as it
   // never takes the focus, leaves the focus where it is.
@@ -147,6 +151,10 @@ class TForm1 : public QWidget, public ButtonHost, private AlarmView {
  private:
   void CreateComponents();
   void CreateTrayIcon();
+  // Moves the button onto a monitor when no part of it lies on one.
+  void KeepOnScreen();
+  // Keeps the button reachable when monitors come, go or change.
+  void WatchMonitors();
   // Takes the position the window system has for the button, where the
   // toolkit's record of it lags behind.
   void SyncPosition();
@@ -181,6 +189,7 @@ class TForm1 : public QWidget, public ButtonHost, private AlarmView {
   AlarmDispatcher* dispatcher_ = nullptr;
   bool collecting_messages_ = false;
   QStringList startup_messages_;
+  QTimer* monitors_settled_ = nullptr;  // runs from a change of the monitors until they settle
   // Following the mouse where the window system has no interactive move.
   bool follow_mouse_ = false;
   QPoint drag_offset_;

@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
   const DisplayChoice display = ChooseDisplay();
   if (!display.message.isEmpty()) std::fprintf(stderr, "%s\n", qPrintable(display.message));
   if (!display.usable) return 1;
+  DropUnusableScaleFactor();
   TApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("tickwell"));
   // The button is a tool window; the program ends when it closes, not when

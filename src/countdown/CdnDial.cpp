@@ -1,5 +1,6 @@
 #include "countdown/CdnDial.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -27,7 +28,9 @@ QPoint CdnDialStartPoint(int d, double theta) {
   return QPoint(Trunc(d + d * std::sin(theta)), Trunc(d - d * std::cos(theta)));
 }
 
-void PaintCdnDial(Canvas& canvas, const SharedState& state, int hours, int minutes, int seconds) {
+void PaintCdnDial(Canvas& canvas, const SharedState& state, int hours, int minutes, int seconds,
+                  double scale) {
+  const int one = std::max(1, static_cast<int>(std::lround(scale)));
   const std::uint16_t du = static_cast<std::uint16_t>(canvas.Height() / 2);
   const int d = du;
   const int t = d / 3;
@@ -40,7 +43,7 @@ void PaintCdnDial(Canvas& canvas, const SharedState& state, int hours, int minut
   canvas.FillRect(0, 0, 2 * d, 2 * d);
 
   // Rim and seconds ring.
-  canvas.SetPen(state.color_waku_in, 1);
+  canvas.SetPen(state.color_waku_in, one);
   canvas.SetBrush(state.color_waku_in);
   canvas.Ellipse(0, 0, 2 * d, 2 * d);
   canvas.SetBrush(state.color_cdbk);
@@ -53,7 +56,7 @@ void PaintCdnDial(Canvas& canvas, const SharedState& state, int hours, int minut
   // in the separator colour.
   canvas.SetBrush(state.color_cdsp);
   canvas.SetPenColor(state.color_cdsp);
-  canvas.Ellipse(d - 2 * t - 1, d - 2 * t - 1, d + 2 * t + 1, d + 2 * t + 1);
+  canvas.Ellipse(d - 2 * t - one, d - 2 * t - one, d + 2 * t + one, d + 2 * t + one);
   canvas.SetBrush(state.color_cdbk);
   canvas.Ellipse(d - 2 * t, d - 2 * t, d + 2 * t, d + 2 * t);
   canvas.SetBrush(state.color_cdmm);
@@ -72,7 +75,7 @@ void PaintCdnDial(Canvas& canvas, const SharedState& state, int hours, int minut
   // the ring's outline, and a minutes-coloured fill would show there as
   // specks.
   canvas.SetBrush(state.color_cdsp);
-  canvas.Ellipse(d - t - 1, d - t - 1, d + t + 1, d + t + 1);
+  canvas.Ellipse(d - t - one, d - t - one, d + t + one, d + t + one);
   canvas.SetBrush(state.color_cdbk);
   canvas.Ellipse(d - t, d - t, d + t, d + t);
   canvas.SetBrush(state.color_cdhh);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QShowEvent>
@@ -68,7 +69,9 @@ void TForm_cdntimer::BuildControls() {
   SpinEdit1->SetRange(0, kMaxHours);
   SpinEdit1->SetValue(0);
   SpinEdit1->setGeometry(156, 20, 58, 30);
+  // The field itself carries the name too: a screen reader stops on it.
   SpinEdit1->setAccessibleName(QStringLiteral("時間"));
+  SpinEdit1->Editor()->setAccessibleName(QStringLiteral("時間"));
   Label1 = new QLabel(QStringLiteral("時間"), this);
   Label1->setGeometry(218, 20, 34, 30);
   Label1->setBuddy(SpinEdit1);
@@ -79,6 +82,7 @@ void TForm_cdntimer::BuildControls() {
   SpinEdit2->SetValue(1);
   SpinEdit2->setGeometry(258, 20, 58, 30);
   SpinEdit2->setAccessibleName(QStringLiteral("分"));
+  SpinEdit2->Editor()->setAccessibleName(QStringLiteral("分"));
   Label2 = new QLabel(QStringLiteral("分"), this);
   Label2->setGeometry(320, 20, 30, 30);
   Label2->setBuddy(SpinEdit2);
@@ -119,9 +123,8 @@ void TForm_cdntimer::BuildControls() {
 }
 
 void TForm_cdntimer::CentreOnScreen() {
-  const QSize screen = ws::ScreenSize();
   const int frame_height = kClientHeight + ws::CaptionHeight(this);
-  move((screen.width() - kClientWidth) / 2, (screen.height() - frame_height) / 2);
+  move(ws::CentredOnScreen(QSize(kClientWidth, frame_height)));
 }
 
 void TForm_cdntimer::showEvent(QShowEvent* event) {
@@ -259,15 +262,19 @@ void TForm_cdntimer::FormCloseQuery() {
 }
 
 void TForm_cdntimer::DrawCdnDial(int hours, int minutes, int seconds) {
-  const int d = static_cast<std::uint16_t>(Image1->height() / 2);
+  // At the device pixels of the dialog's screen; the picture control shows
+  // it at the control's size.
+  const double ratio = ws::DeviceRatio(Image1);
+  const int d = static_cast<std::uint16_t>(ws::DevicePixels(Image1->height(), Image1) / 2);
   QImage bitmap(2 * d, 2 * d, QImage::Format_RGB32);
   {
     Canvas canvas(bitmap);
-    PaintCdnDial(canvas, state_, hours, minutes, seconds);
+    PaintCdnDial(canvas, state_, hours, minutes, seconds, ratio);
   }
   QImage& picture = Image1->Picture();
-  if (picture.size() != Image1->size()) {
-    picture = QImage(Image1->size(), QImage::Format_RGB32);
+  const QSize device(ws::DevicePixels(Image1->width(), Image1), 2 * d);
+  if (picture.size() != device) {
+    picture = QImage(device, QImage::Format_RGB32);
     picture.fill(ToQColor(clBtnFace));
   }
   {

@@ -37,32 +37,39 @@ FaceColors DeriveColors(const SharedState& state, const QImage* dial_picture) {
   return {ContrastColor(base), ShadowColor(base)};
 }
 
-void Disc(Canvas& canvas, TColor color, int inset, int a) {
+// The disc inset from the window's edge; its middle from `hole` inward is
+// left to the next disc.
+void Disc(Canvas& canvas, TColor color, int inset, int a, int hole = -1) {
   canvas.SetPen(color, 1);
   canvas.SetBrush(color);
-  canvas.Ellipse(inset, inset, 2 * a - inset, 2 * a - inset);
+  if (hole < 0) {
+    canvas.Ellipse(inset, inset, 2 * a - inset, 2 * a - inset);
+  } else {
+    canvas.EllipseAround(inset, inset, 2 * a - inset, 2 * a - inset, hole, hole, 2 * a - hole,
+                         2 * a - hole);
+  }
 }
 
 void DrawDrawnDial(Canvas& canvas, const SharedState& state, const FaceGeometry& g, TColor contrast,
-                   int a) {
-  Disc(canvas, state.color_waku_out, 0, a);
-  Disc(canvas, state.color_waku_in, g.waku_inset, a);
+                   int a, const FaceScale& size) {
+  Disc(canvas, state.color_waku_out, 0, a, g.waku_inset);
+  Disc(canvas, state.color_waku_in, g.waku_inset, a, g.ban_inset);
   Disc(canvas, state.color_ban, g.ban_inset, a);
 
   for (int i = 0; i < 12; ++i) {
     const FaceBox& m = g.hour_marks[i];
     // A wide contrast stroke under a narrower one gives the mark its outline.
     const int wide = (i % 3 == 0) ? 8 : 4;
-    canvas.SetPen(contrast, wide);
+    canvas.SetPen(contrast, size.Px(wide));
     canvas.MoveTo(m.x1, m.y1);
     canvas.LineTo(m.x2, m.y2);
-    canvas.SetPen(state.color_memori, wide / 2);
+    canvas.SetPen(state.color_memori, size.Px(wide / 2));
     canvas.MoveTo(m.x1, m.y1);
     canvas.LineTo(m.x2, m.y2);
   }
 
   if (a > 90) {
-    canvas.SetPen(contrast, 1);
+    canvas.SetPen(contrast, size.Px(1));
     canvas.SetBrush(state.color_memori);
     for (int i = 0; i < 60; ++i) {
       if (i % 5 == 0) continue;
@@ -99,14 +106,14 @@ HandAngles AnglesAt(TDateTime now) {
           s * kPi / 30};
 }
 
-void DrawHands(Canvas& canvas, const FaceGeometry& g, const HandAngles& t, int cx, int cy,
+void DrawHands(Canvas& canvas, const FaceGeometry& g, const HandAngles& t, int cx, int cy, int pen,
                TColor outline, TColor hour, TColor minute, TColor second, TColor second_outline) {
-  canvas.SetPen(outline, 1);
+  canvas.SetPen(outline, pen);
   canvas.SetBrush(hour);
   canvas.Polygon(HandKite(t.hour, g.hh_tip, g.hh_tail, g.hh_half, cx, cy));
   canvas.SetBrush(minute);
   canvas.Polygon(HandKite(t.minute, g.mm_tip, g.mm_tail, g.mm_half, cx, cy));
-  canvas.SetPen(second_outline, 1);
+  canvas.SetPen(second_outline, pen);
   canvas.SetBrush(second);
   canvas.Polygon(HandKite(t.second, g.ss_tip, g.ss_tail, g.ss_half, cx, cy));
 }
@@ -115,7 +122,8 @@ void DrawHands(Canvas& canvas, const FaceGeometry& g, const HandAngles& t, int c
 
 void DrawClockFace(Canvas& canvas, const SharedState& state, const ClockFaceInputs& in,
                    TDateTime now) {
-  const int a = state.tokei_size;
+  const FaceScale& size = in.size;
+  const int a = size.radius > 0 ? size.radius : state.tokei_size;
   FaceGeometry own;
   const FaceGeometry* g = in.geometry;
   if (g == nullptr) {
@@ -129,27 +137,29 @@ void DrawClockFace(Canvas& canvas, const SharedState& state, const ClockFaceInpu
   canvas.FillRect(0, 0, canvas.Width(), canvas.Height());
 
   if (state.facepic == 0) {
-    DrawDrawnDial(canvas, state, *g, colors.contrast, a);
+    DrawDrawnDial(canvas, state, *g, colors.contrast, a, size);
   } else if (state.facepic == 1) {
     DrawPictureDial(canvas, state, *g, in.dial_picture, a);
   }
 
   canvas.SetFont(kNameFamily, a / 12);
   canvas.SetTextColor(in.text_color);
-  canvas.TextOut(3 * a / 4 + 1, a + a / 2 + 1, kName);
+  canvas.TextOut(3 * a / 4 + size.Px(1), a + a / 2 + size.Px(1), kName);
 
   const HandAngles angles = AnglesAt(now);
 
-  DrawHands(canvas, *g, angles, a + 5, a + 5, colors.shadow, colors.shadow, colors.shadow,
+  const int pen = size.Px(1);
+  const int shadow = a + size.Px(5);
+  DrawHands(canvas, *g, angles, shadow, shadow, pen, colors.shadow, colors.shadow, colors.shadow,
             colors.shadow, colors.shadow);
 
   if ((state.alarm_shown || state.show_effect) && in.sprites) in.sprites(canvas);
 
-  DrawHands(canvas, *g, angles, a, a, colors.contrast, state.color_hh, state.color_mm,
+  DrawHands(canvas, *g, angles, a, a, pen, colors.contrast, state.color_hh, state.color_mm,
             state.color_ss, state.color_ss);
 
   const int j = 10 * a / 180;
-  canvas.SetPen(clMedGray, 1);
+  canvas.SetPen(clMedGray, pen);
   canvas.SetBrush(state.color_jiku);
   canvas.Ellipse(a - j, a - j, a + j, a + j);
 }

@@ -20,10 +20,12 @@ struct ClockFaceInputs {
   TColor text_color = clBlack;           // colour of the name on the face
   const QImage* dial_picture = nullptr;  // the dial picture for facepic 1
   SpriteLayer sprites;                   // may be empty
+  FaceScale size;                        // the pixels the face is drawn at
 };
 
 // Paints one complete frame of the analog clock for the local time `now`
-// onto a canvas of the clock window's size (filled white first). The caller
-// copies the picture to the window.
+// onto a canvas of the clock window's size (filled white first), at the
+// radius of in.size (the geometry must be of that radius). The caller copies
+// the picture to the window.
 void DrawClockFace(Canvas& canvas, const SharedState& state, const ClockFaceInputs& in,
                    TDateTime now);

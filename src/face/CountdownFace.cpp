@@ -33,10 +33,12 @@ void Sector(Canvas& canvas, const Box& box, int a, int from, int to) {
   canvas.Pie(box.x1, box.y1, box.x2, box.y2, start.x(), start.y(), end.x(), end.y());
 }
 
-void Disc(Canvas& canvas, TColor color, int x1, int y1, int x2, int y2) {
+// The disc inset by `from` from the face's edge, without its middle inside
+// the inset `to`.
+void Ring(Canvas& canvas, TColor color, int from, int to, int a) {
   canvas.SetPenColor(color);
   canvas.SetBrush(color);
-  canvas.Ellipse(x1, y1, x2, y2);
+  canvas.EllipseAround(from, from, 2 * a - from, 2 * a - from, to, to, 2 * a - to, 2 * a - to);
 }
 
 void Spokes(Canvas& canvas, int a, int count, double radius, double y_sign) {
@@ -58,43 +60,50 @@ RemainingTime CountdownRemaining(TDateTime target, TDateTime now) {
 }
 
 void DrawCountdownFace(Canvas& canvas, const SharedState& state, const FaceGeometry& g,
-                       TDateTime countdown_target, TDateTime now, std::uint16_t& spin_step) {
+                       TDateTime countdown_target, TDateTime now, std::uint16_t& spin_step,
+                       const FaceScale& size) {
   const RemainingTime left = CountdownRemaining(countdown_target, now);
-  const int a = state.tokei_size;
+  const int a = size.radius > 0 ? size.radius : state.tokei_size;
   const int t = a / 3;
-  const int R = a - g.ban_inset - 5;
+  const int R = a - g.ban_inset - size.Px(5);
 
   canvas.SetBrush(clWhite);
   canvas.FillRect(0, 0, canvas.Width(), canvas.Height());
-  canvas.SetPen(clBlack, 1);
+  canvas.SetPen(clBlack, size.Px(1));
 
   // Frame and the seconds disc.
   const int w = g.waku_inset;
   const int bi = g.ban_inset;
-  Disc(canvas, state.color_waku_out, 0, 0, 2 * a, 2 * a);
-  Disc(canvas, state.color_waku_in, w, w, 2 * a - w, 2 * a - w);
-  Disc(canvas, state.color_cdsp, bi, bi, 2 * a - bi, 2 * a - bi);
-  const int b = bi + 5;
+  // Each disc is painted round the next one, which covers its middle.
+  const int b = bi + size.Px(5);
+  Ring(canvas, state.color_waku_out, 0, w, a);
+  Ring(canvas, state.color_waku_in, w, bi, a);
+  Ring(canvas, state.color_cdsp, bi, b, a);
   const Box seconds_box{b, b, 2 * a - b, 2 * a - b};
+  // Inside the minute ring's outline disc, drawn later over whatever the
+  // seconds sector and the spokes leave there, the disc is not filled.
+  const TColor sep_outline = ContrastColor(state.color_cdsp);
+  const int m1 = 2 * t + size.Px(10);
   canvas.SetBrush(state.color_cdbk);
-  canvas.Ellipse(seconds_box.x1, seconds_box.y1, seconds_box.x2, seconds_box.y2);
+  canvas.EllipseAround(seconds_box.x1, seconds_box.y1, seconds_box.x2, seconds_box.y2, a - m1,
+                       a - m1, a + m1, a + m1);
 
-  canvas.SetPen(state.color_cdsp, 1);
+  canvas.SetPen(state.color_cdsp, size.Px(1));
   canvas.SetBrush(state.color_cdss);
   if (left.seconds != 0) Sector(canvas, seconds_box, a, 0, left.seconds * 6);
 
-  // The separator width follows the face size; it stays for the minute ring.
-  canvas.SetPen(state.color_cdsp, a >= 150 ? 4 : 2);
+  // The separator width follows the face's logical size; it stays for the
+  // minute ring.
+  const bool large = std::lround(a / size.scale) >= 150;
+  canvas.SetPen(state.color_cdsp, size.Px(large ? 4 : 2));
   // These spokes run with +cos, a vertical mirror of the usual direction; the
   // set of sixty is symmetric, so the face looks the same.
   Spokes(canvas, a, 60, R, +1.0);
 
   // Minute ring.
-  const TColor sep_outline = ContrastColor(state.color_cdsp);
-  const int m1 = 2 * t + 10;
-  Disc(canvas, sep_outline, a - m1, a - m1, a + m1, a + m1);
-  const int m2 = 2 * t + 9;
-  Disc(canvas, state.color_cdsp, a - m2, a - m2, a + m2, a + m2);
+  const int m2 = m1 - size.Px(1);
+  Ring(canvas, sep_outline, a - m1, a - m2, a);
+  Ring(canvas, state.color_cdsp, a - m2, a - 2 * t, a);
   canvas.SetBrush(state.color_cdbk);
   canvas.Ellipse(a - 2 * t, a - 2 * t, a + 2 * t, a + 2 * t);
 
@@ -113,9 +122,10 @@ void DrawCountdownFace(Canvas& canvas, const SharedState& state, const FaceGeome
   Spokes(canvas, a, 60, 2 * t, -1.0);
 
   // Hour disc.
-  canvas.SetPenWidth(4);
+  canvas.SetPenWidth(size.Px(4));
   canvas.SetBrush(state.color_cdsp);
-  canvas.Ellipse(a - t - 7, a - t - 7, a + t + 7, a + t + 7);
+  const int h = t + size.Px(7);
+  canvas.Ellipse(a - h, a - h, a + h, a + h);
   canvas.SetBrush(state.color_cdbk);
   canvas.Ellipse(a - t, a - t, a + t, a + t);
 

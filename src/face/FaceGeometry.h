@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QPoint>
+#include <algorithm>
 #include <array>
+#include <cmath>
 
 // A line segment (x1, y1)-(x2, y2) or a box with exclusive right and bottom
 // edges, depending on use.
@@ -20,6 +22,20 @@ struct FaceGeometry {
   int ban_inset = 0;   // inset of the dial disc from the window edge
   std::array<FaceBox, 12> hour_marks{};   // segments, entry 0 at 12 o'clock
   std::array<FaceBox, 60> minute_dots{};  // boxes; multiples of 5 unused
+};
+
+// The pixels a face is drawn at. A window on a screen with more device
+// pixels than logical ones shows a face drawn at its device size: the radius
+// in the picture's pixels, and the device pixels per logical pixel, by which
+// every width and offset of a fixed number of pixels grows (at scale 1 they
+// are exactly as given).
+struct FaceScale {
+  int radius = 0;      // in the picture's pixels; 0 draws at the logical radius
+  double scale = 1.0;  // device pixels per logical pixel
+  // A fixed length of `pixels` logical pixels, at least one pixel.
+  int Px(int pixels) const {
+    return std::max(1, static_cast<int>(std::lround(pixels * scale)));
+  }
 };
 
 // Recomputes the hand and inset fields from a; unless facepic is 1 also the

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <numbers>
 
 #include "Art.h"
@@ -18,14 +19,30 @@ int Count(int count) { return std::clamp(count, 0, kStarEntries); }
 // only fallen below it is still drawn (it lands outside the picture anyway).
 bool OffWindow(const Tstar& star, int width) { return star.x > width || star.x < 0 || star.y < 0; }
 
+// A place of the sprites' own (logical) coordinates in the picture's pixels.
+int Scaled(int v, double scale) { return static_cast<int>(std::lround(v * scale)); }
+
+void DrawSprite(Canvas& canvas, int index, int x, int y, double scale) {
+  const QImage& picture = SpritePicture(index, scale);
+  if (!picture.isNull()) canvas.DrawMasked(Scaled(x, scale), Scaled(y, scale), picture);
+}
+
 }  // namespace
 
-const QImage& SpritePicture(int index) {
-  static const std::array<QImage, 3> pictures = {art::StarSprite(), art::BlueBallSprite(),
-                                                 art::RedBallSprite()};
+const QImage& SpritePicture(int index, double scale) {
+  using Set = std::array<QImage, 3>;
+  // The pictures of each cell size, drawn at its first use and kept.
+  static std::map<int, Set> sets;
   static const QImage none;
-  if (index < 0 || index >= static_cast<int>(pictures.size())) return none;
-  return pictures[static_cast<std::size_t>(index)];
+  if (index < 0 || index >= 3) return none;
+  const int cell = std::max(1, Scaled(kCell, scale));
+  auto it = sets.find(cell);
+  if (it == sets.end()) {
+    it = sets.emplace(cell, Set{art::StarSprite(cell), art::BlueBallSprite(cell),
+                                art::RedBallSprite(cell)})
+             .first;
+  }
+  return it->second[static_cast<std::size_t>(index)];
 }
 
 void StartBall(Tball& ball, int i, int width, Random& random) {
@@ -52,9 +69,8 @@ void MoveBall(Tball& ball, int a, int ban_inset) {
   }
 }
 
-void DrawBall(Canvas& canvas, const Tball& ball) {
-  const QImage& picture = SpritePicture(ball.image);
-  if (!picture.isNull()) canvas.DrawMasked(ball.x, ball.y, picture);
+void DrawBall(Canvas& canvas, const Tball& ball, double scale) {
+  DrawSprite(canvas, ball.image, ball.x, ball.y, scale);
 }
 
 void StartFallingStars(StarTable& stars, int count, int width, int height, Random& random) {
@@ -98,37 +114,36 @@ void StartStarChain(StarTable& stars, std::int32_t& sprite_count, int width, int
   }
 }
 
-bool StepFallingStar(Canvas& canvas, Tstar& star, int width) {
+bool StepFallingStar(Canvas& canvas, Tstar& star, int width, double scale) {
   star.x += star.dx;
   star.y += star.dy;
   if (OffWindow(star, width)) return false;
-  const QImage& picture = SpritePicture(0);
-  if (!picture.isNull()) canvas.DrawMasked(star.x, star.y, picture);
+  DrawSprite(canvas, 0, star.x, star.y, scale);
   return true;
 }
 
-void StepRingStar(Canvas& canvas, Tstar& star, int a) {
+void StepRingStar(Canvas& canvas, Tstar& star, int a, double scale) {
   star.angle += std::numbers::pi / 30;
   const double half = a / 2.0;
   star.x = a - kCell / 2 + static_cast<std::int32_t>(std::trunc(std::sin(star.angle) * half));
   star.y = a - kCell / 2 - static_cast<std::int32_t>(std::trunc(std::cos(star.angle) * half));
-  const QImage& picture = SpritePicture(0);
-  if (!picture.isNull()) canvas.DrawMasked(star.x, star.y, picture);
+  DrawSprite(canvas, 0, star.x, star.y, scale);
 }
 
-bool StepChainStar(Canvas& canvas, Tstar& star, int i, int width) {
+bool StepChainStar(Canvas& canvas, Tstar& star, int i, int width, double scale) {
   star.x += star.dx;
   star.y += star.dy;
   if (OffWindow(star, width)) return false;
-  const QImage& picture = SpritePicture(0);
+  const QImage& picture = SpritePicture(0, scale);
   if (picture.isNull()) return true;
-  QImage cell(kCell, kCell, QImage::Format_RGB32);
+  QImage cell(picture.size(), QImage::Format_RGB32);
   cell.fill(Qt::white);
   {
     Canvas cell_canvas(cell);
     cell_canvas.DrawMasked(0, 0, picture);
   }
   const int size = kCell - 5 * (i - 1);
-  canvas.StretchDrawAnd(star.x, star.y, star.x + size, star.y + size, cell);
+  canvas.StretchDrawAnd(Scaled(star.x, scale), Scaled(star.y, scale), Scaled(star.x + size, scale),
+                        Scaled(star.y + size, scale), cell);
   return true;
 }

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <cmath>
 
 #include "core/SharedState.h"
 #include "face/ClockFace.h"
@@ -70,8 +71,7 @@ void TForm2::FormCreate() {
 }
 
 void TForm2::FormShow() {
-  const QSize screen = ws::ScreenSize();
-  move((screen.width() - width()) / 2, (screen.height() - height()) / 2);
+  move(ws::CentredOnScreen(size()));
   const int a = Radius();
   // On a visible window a new size comes back here through resizeEvent
   // before this run goes on, and that run centres the window for its size.
@@ -85,6 +85,12 @@ void TForm2::FormShow() {
   text_color = RGBColor(red, green, blue);
 
   PrepareFaceGeometry(face_geometry, a, state_.facepic);
+  device_size_ = DeviceFaceScale();
+  if (device_size_.radius == a) {
+    device_geometry_ = face_geometry;
+  } else {
+    PrepareFaceGeometry(device_geometry_, device_size_.radius, state_.facepic);
+  }
 
   if (state_.countdown_preview) {
     countdown_target = AddSeconds(TimeOfDay(clock_.Now()), kPreviewSeconds);
@@ -173,7 +179,10 @@ QRegion TForm2::DiscRegion(int r) const {
   return ws::EllipticRegion(a - r, a - r, a + r, a + r);
 }
 
-void TForm2::SetDisc(int r) { ws::SetWindowRegion(this, DiscRegion(r)); }
+void TForm2::SetDisc(int r) {
+  const int a = Radius();
+  ws::SetEllipticShape(this, {QRect(a - r, a - r, 2 * r, 2 * r)});
+}
 
 void TForm2::DrawSpriteLayer(Canvas& canvas) {
   const int a = Radius();
@@ -184,7 +193,7 @@ void TForm2::DrawSpriteLayer(Canvas& canvas) {
     for (int i = 1; i <= n; ++i) {
       Tball& ball = balls[static_cast<std::size_t>(i)];
       MoveBall(ball, a, face_geometry.ban_inset);
-      DrawBall(canvas, ball);
+      DrawBall(canvas, ball, device_size_.scale);
     }
   }
   if (state_.show_effect) {
@@ -194,13 +203,13 @@ void TForm2::DrawSpriteLayer(Canvas& canvas) {
       Tstar& star = stars.at(static_cast<std::size_t>(i));
       switch (star.kind) {
         case 0:
-          StepFallingStar(canvas, star, width());
+          StepFallingStar(canvas, star, width(), device_size_.scale);
           break;
         case 1:
-          StepRingStar(canvas, star, a);
+          StepRingStar(canvas, star, a, device_size_.scale);
           break;
         case 2:
-          StepChainStar(canvas, star, i, width());
+          StepChainStar(canvas, star, i, width(), device_size_.scale);
           break;
         default:
           break;
@@ -209,14 +218,37 @@ void TForm2::DrawSpriteLayer(Canvas& canvas) {
   }
 }
 
+FaceScale TForm2::DeviceFaceScale() const {
+  const double ratio = ws::DeviceRatio(this);
+  // Rounded down, so the face never reaches past the window's device pixels
+  // (at a ratio like 1.5 an odd diameter leaves one column to spare).
+  const int radius = static_cast<int>(std::floor(Radius() * ratio + 1e-9));
+  return {std::max(1, radius), ratio};
+}
+
+QSize TForm2::FrameSize() const {
+  const double s = device_size_.scale;
+  return {static_cast<int>(std::lround(width() * s)), static_cast<int>(std::lround(height() * s))};
+}
+
+QImage TForm2::NewFrame() const {
+  // The face is drawn at the window's device pixels, so it is as sharp as
+  // the screen allows; the picture carries the ratio and covers the window
+  // pixel for pixel.
+  QImage frame(FrameSize(), QImage::Format_RGB32);
+  frame.setDevicePixelRatio(device_size_.scale);
+  return frame;
+}
+
 void TForm2::DrawAnalogFrame() {
-  QImage frame(size(), QImage::Format_RGB32);
+  // The face fills the whole picture itself.
+  QImage frame = NewFrame();
   if (frame.isNull()) return;
-  frame.fill(Qt::white);
   {
     Canvas canvas(frame);
     ClockFaceInputs in;
-    in.geometry = &face_geometry;
+    in.geometry = &device_geometry_;
+    in.size = device_size_;
     in.text_color = text_color;
     in.dial_picture = &dial_picture_;
     in.sprites = [this](Canvas& c) { DrawSpriteLayer(c); };
@@ -226,15 +258,16 @@ void TForm2::DrawAnalogFrame() {
 }
 
 void TForm2::DrawCountdownFrame() {
-  QImage frame(size(), QImage::Format_RGB32);
+  // The face fills the whole picture itself.
+  QImage frame = NewFrame();
   if (frame.isNull()) return;
-  frame.fill(Qt::white);
   // A running countdown's end is kept in step with the wall clock by the
   // dispatcher (daylight saving, a clock set by hand): follow it.
   if (!state_.countdown_preview && state_.alarms[0].onset) countdown_target = state_.alarms[0].time;
   {
     Canvas canvas(frame);
-    DrawCountdownFace(canvas, state_, face_geometry, countdown_target, clock_.Now(), spin_step);
+    DrawCountdownFace(canvas, state_, device_geometry_, countdown_target, clock_.Now(), spin_step,
+                      device_size_);
   }
   ShowFrame(std::move(frame));
 }
@@ -246,7 +279,7 @@ void TForm2::ShowFrame(QImage frame) {
 
 void TForm2::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  if (frame_.size() != size()) painter.fillRect(rect(), ToQColor(clBackground));
+  if (frame_.size() != FrameSize()) painter.fillRect(rect(), ToQColor(clBackground));
   if (!frame_.isNull()) painter.drawImage(0, 0, frame_);
 }
 

@@ -90,6 +90,13 @@ class TForm2 : public QWidget {
   QRegion DiscRegion(int r) const;
   void SetDisc(int r);
   void OpeningStep(int r);
+  // The radius and scale of this showing's face at the window's device
+  // pixels.
+  FaceScale DeviceFaceScale() const;
+  // The window's size in device pixels, and a picture of that size for one
+  // frame.
+  QSize FrameSize() const;
+  QImage NewFrame() const;
   void DrawAnalogFrame();
   void DrawCountdownFrame();
   void ShowFrame(QImage frame);
@@ -101,6 +108,8 @@ class TForm2 : public QWidget {
   Random& random_;
   QImage dial_picture_;
   QImage frame_;
+  FaceScale device_size_;         // the face of this showing at device pixels
+  FaceGeometry device_geometry_;  // face_geometry at device_size_.radius
   QPointer<QWindow> watched_window_;
   bool appeared_ = false;         // shown at least once: resizes re-run FormShow
   bool opening_pending_ = false;  // shown, opening not yet run

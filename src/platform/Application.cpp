@@ -4,6 +4,8 @@
 
 #include <QFile>
 #include <QStringList>
+#include <cmath>
+#include <cstdio>
 #include <utility>
 
 #include "platform/IniFile.h"
@@ -81,6 +83,19 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
     DeliverException(std::current_exception());
     return false;
   }
+}
+
+bool DropUnusableScaleFactor() {
+  if (!qEnvironmentVariableIsSet("QT_SCALE_FACTOR")) return false;
+  const QByteArray text = qgetenv("QT_SCALE_FACTOR");
+  bool number = false;
+  const double factor = text.trimmed().toDouble(&number);
+  // Text is no number: the toolkit ignores it by itself.
+  if (!number || (std::isfinite(factor) && factor > 0 && factor <= kMaxScaleFactor)) return false;
+  std::fprintf(stderr, "tickwell: QT_SCALE_FACTOR=%s is no usable scale factor; ignored\n",
+               text.constData());
+  qunsetenv("QT_SCALE_FACTOR");
+  return true;
 }
 
 DisplayProbe SystemDisplayProbe() {

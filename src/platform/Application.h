@@ -102,3 +102,12 @@ struct DisplayChoice {
 // with no display at all it is not usable, and the message says why. A
 // platform the user has chosen with QT_QPA_PLATFORM is kept as it is.
 DisplayChoice ChooseDisplay(const DisplayProbe& probe = SystemDisplayProbe());
+
+// A scale factor the toolkit would take and then place every window wrongly
+// with (QT_SCALE_FACTOR of 0, below it, not finite, or beyond
+// kMaxScaleFactor) is dropped with a note on the standard error, so the
+// program runs at the screen's own scale. Text the toolkit ignores itself.
+// Called before the application object is made; returns whether it dropped
+// one.
+inline constexpr double kMaxScaleFactor = 16.0;
+bool DropUnusableScaleFactor();

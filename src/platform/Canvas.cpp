@@ -643,6 +643,10 @@ QPainter& Canvas::Painter() {
     painter_ = new QPainter(&image_);
     painter_->setRenderHint(QPainter::Antialiasing, false);
     painter_->setRenderHint(QPainter::TextAntialiasing, false);
+    // Text is placed in the picture's own pixels, also in a picture made
+    // for a screen with more device pixels (which the painter would scale).
+    const qreal ratio = image_.devicePixelRatio();
+    if (ratio != 1.0) painter_->scale(1.0 / ratio, 1.0 / ratio);
   }
   return *painter_;
 }
@@ -691,6 +695,26 @@ void Canvas::Ellipse(int x1, int y1, int x2, int y2) {
     RunWriter brush(image_, brush_color_);
     FillOval(brush, oval, all);
     // A disc: the outline would only paint the same pixels again.
+    if (pen_width_ == 1 && ColorToRgb(pen_color_) == ColorToRgb(brush_color_)) return;
+  }
+  RunWriter pen(image_, pen_color_);
+  OutlineOval(pen, oval, pen_width_, all);
+}
+
+void Canvas::EllipseAround(int x1, int y1, int x2, int y2, int hx1, int hy1, int hx2, int hy2) {
+  const Oval oval = Oval::FromBox(x1, y1, x2, y2);
+  const Oval hole = Oval::FromBox(hx1, hy1, hx2, hy2);
+  const Wedge all = Wedge::Everything();
+  if (!brush_clear_) {
+    RunWriter brush(image_, brush_color_);
+    const i64 top = std::max<i64>(oval.TopRow(), 0);
+    const i64 bottom = std::min<i64>(oval.BottomRow(), brush.Height() - 1);
+    for (i64 y = top; y <= bottom; ++y) {
+      const Run row = oval.Row(y);
+      if (row.Empty()) continue;
+      const Runs runs = Around(row, Intersect(hole.Row(y), row));
+      for (int i = 0; i < runs.count; ++i) brush.Fill(y, runs.run[i]);
+    }
     if (pen_width_ == 1 && ColorToRgb(pen_color_) == ColorToRgb(brush_color_)) return;
   }
   RunWriter pen(image_, pen_color_);

@@ -51,6 +51,11 @@ class Canvas {
   void SetTextColor(TColor color);
 
   void Ellipse(int x1, int y1, int x2, int y2);
+  // Ellipse(x1, y1, x2, y2) without filling the pixels the filled ellipse
+  // of the hole's box (hx1, hy1, hx2, hy2) covers: for a disc whose middle
+  // the caller paints over next (a frame ring round a dial), which then
+  // looks as if the whole disc had been drawn first, at the cost of the ring.
+  void EllipseAround(int x1, int y1, int x2, int y2, int hx1, int hy1, int hx2, int hy2);
   void Pie(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4);
   void Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4);
   void Polygon(std::span<const QPoint> points);

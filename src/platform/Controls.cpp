@@ -2,9 +2,11 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <cmath>
 
 #include "platform/Canvas.h"
 #include "platform/PictureFile.h"
+#include "platform/WindowServices.h"
 
 QFont DialogFont() {
   QFont f(QStringLiteral("IPAPGothic"));
@@ -103,7 +105,13 @@ TPaintBox::TPaintBox(QWidget* parent) : QWidget(parent) {}
 
 void TPaintBox::paintEvent(QPaintEvent*) {
   if (!on_paint) return;
-  QImage img(size(), QImage::Format_ARGB32_Premultiplied);
+  // At the device pixels of the control's screen; the handler draws on the
+  // canvas's own size.
+  const double ratio = ws::DeviceRatio(this);
+  QImage img(QSize(static_cast<int>(std::lround(width() * ratio)),
+                   static_cast<int>(std::lround(height() * ratio))),
+             QImage::Format_ARGB32_Premultiplied);
+  img.setDevicePixelRatio(ratio);
   img.fill(Qt::transparent);
   {
     Canvas canvas(img);

@@ -3,20 +3,42 @@
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QStyle>
+#include <QVariant>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 // Xlib last: its macros (Bool, Status, None) clash with the toolkit's names.
 #include <X11/Xlib.h>
+#include <X11/extensions/shape.h>
 
 namespace ws {
 namespace {
 
-QSize g_screen_override;
+std::vector<QRect> g_monitor_override;
+QPointer<const QWidget> g_anchor;
+
+// The squared distance from a point to the nearest pixel of a rectangle.
+long long DistanceSquared(QPoint p, const QRect& r) {
+  const long long dx = std::max({r.left() - p.x(), 0, p.x() - r.right()});
+  const long long dy = std::max({r.top() - p.y(), 0, p.y() - r.bottom()});
+  return dx * dx + dy * dy;
+}
+
+// The rectangle a monitor covers in the window system's device pixels: the
+// toolkit keeps each monitor's top-left corner and divides its size by the
+// device pixel ratio.
+QRect DeviceRect(const QScreen* screen) {
+  const QRect g = screen->geometry();
+  const qreal ratio = screen->devicePixelRatio();
+  return {g.topLeft(), QSize(qRound(g.width() * ratio), qRound(g.height() * ratio))};
+}
 
 Display* X11Display() {
   if (auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr)
@@ -129,7 +151,24 @@ QPoint ScreenPosition(const QWidget* w) {
   if (!XTranslateCoordinates(dpy, static_cast<Window>(id), DefaultRootWindow(dpy), 0, 0, &x, &y,
                              &child))
     return w->pos();
-  return {x, y};
+  return LogicalFromDevice({x, y});
+}
+
+QPoint LogicalFromDevice(QPoint device) {
+  if (!qGuiApp) return device;
+  const QScreen* best = nullptr;
+  long long best_distance = std::numeric_limits<long long>::max();
+  for (const QScreen* screen : QGuiApplication::screens()) {
+    const long long d = DistanceSquared(device, DeviceRect(screen));
+    if (d < best_distance) {
+      best = screen;
+      best_distance = d;
+    }
+  }
+  if (!best) return device;
+  const QPoint origin = best->geometry().topLeft();
+  const QPointF relative = QPointF(device - origin) / best->devicePixelRatio();
+  return origin + relative.toPoint();
 }
 
 void FlushWindowSystem() {
@@ -138,6 +177,85 @@ void FlushWindowSystem() {
 
 void SetWindowRegion(QWidget* w, const QRegion& region, bool flush) {
   w->setMask(region);
+  if (flush) FlushWindowSystem();
+}
+
+namespace {
+
+const char kShapeBoxes[] = "tickwell_shape_boxes";
+
+QRegion EllipsesAt(const std::vector<QRect>& boxes, qreal ratio) {
+  QRegion region;
+  for (const QRect& b : boxes) {
+    region += EllipticRegion(qRound(b.left() * ratio), qRound(b.top() * ratio),
+                             qRound((b.left() + b.width()) * ratio),
+                             qRound((b.top() + b.height()) * ratio));
+  }
+  return region;
+}
+
+// Cuts the native window at its device pixels.
+void ApplyDeviceShape(QWidget* w) {
+  Display* dpy = X11Display();
+  QWindow* window = w->windowHandle();
+  if (!dpy || !window || !window->handle()) return;
+  const QVariant stored = w->property(kShapeBoxes);
+  if (!stored.isValid()) return;
+  const qreal ratio = window->devicePixelRatio();
+  if (ratio == 1.0) return;  // the toolkit's own shape is exact
+  std::vector<QRect> boxes;
+  for (const QVariant& v : stored.toList()) boxes.push_back(v.toRect());
+  const QRegion region = EllipsesAt(boxes, ratio);
+  std::vector<XRectangle> rects;
+  for (const QRect& r : region) {
+    rects.push_back({static_cast<short>(r.x()), static_cast<short>(r.y()),
+                     static_cast<unsigned short>(r.width()),
+                     static_cast<unsigned short>(r.height())});
+  }
+  XShapeCombineRectangles(dpy, static_cast<Window>(window->winId()), ShapeBounding, 0, 0,
+                          rects.data(), static_cast<int>(rects.size()), ShapeSet, YXBanded);
+}
+
+// Applies a window's device shape again whenever the toolkit may have set
+// its own: when the window is shown, and when it moves to another screen.
+class DeviceShapeKeeper : public QObject {
+ public:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (w && (event->type() == QEvent::Show || event->type() == QEvent::ScreenChangeInternal)) {
+      ApplyDeviceShape(w);
+    }
+    return false;
+  }
+};
+
+DeviceShapeKeeper& Keeper() {
+  static DeviceShapeKeeper keeper;
+  return keeper;
+}
+
+}  // namespace
+
+double DeviceRatio(const QWidget* w) {
+  const double ratio = w ? w->devicePixelRatioF() : 1.0;
+  constexpr double kMost = 16.0;
+  return std::isfinite(ratio) && ratio > 0 && ratio <= kMost ? ratio : 1.0;
+}
+
+int DevicePixels(int logical, const QWidget* w) {
+  return std::max(1, static_cast<int>(std::lround(logical * DeviceRatio(w))));
+}
+
+void SetEllipticShape(QWidget* w, const std::vector<QRect>& boxes, bool flush) {
+  w->setMask(EllipsesAt(boxes, 1.0));
+  if (w->isWindow()) {
+    QVariantList stored;
+    for (const QRect& b : boxes) stored.push_back(b);
+    const bool first = !w->property(kShapeBoxes).isValid();
+    w->setProperty(kShapeBoxes, stored);
+    if (first) w->installEventFilter(&Keeper());
+    ApplyDeviceShape(w);
+  }
   if (flush) FlushWindowSystem();
 }
 
@@ -203,12 +321,85 @@ int CaptionHeight(const QWidget* window) {
   return style->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
 }
 
-QSize ScreenSize() {
-  if (!g_screen_override.isEmpty()) return g_screen_override;
-  if (QScreen* s = QGuiApplication::primaryScreen()) return s->geometry().size();
-  return {};
+std::vector<QRect> Monitors() {
+  if (!g_monitor_override.empty()) return g_monitor_override;
+  std::vector<QRect> monitors;
+  if (!qGuiApp) return monitors;
+  const QScreen* primary = QGuiApplication::primaryScreen();
+  if (primary) monitors.push_back(primary->geometry());
+  for (const QScreen* screen : QGuiApplication::screens()) {
+    if (screen != primary) monitors.push_back(screen->geometry());
+  }
+  return monitors;
 }
 
-void OverrideScreenSize(QSize size) { g_screen_override = size; }
+void SetScreenAnchor(const QWidget* w) { g_anchor = w; }
+
+QRect MonitorHolding(const QRect& box, const std::vector<QRect>& monitors) {
+  if (monitors.empty()) return {};
+  const QPoint centre = box.center();
+  for (const QRect& m : monitors) {
+    if (m.contains(centre)) return m;
+  }
+  QRect best;
+  long long best_area = 0;
+  for (const QRect& m : monitors) {
+    const QRect overlap = m.intersected(box);
+    const long long area = overlap.isEmpty() ? 0 : 1LL * overlap.width() * overlap.height();
+    if (area > best_area) {
+      best = m;
+      best_area = area;
+    }
+  }
+  if (best_area > 0) return best;
+  best = monitors.front();
+  long long best_distance = DistanceSquared(centre, best);
+  for (const QRect& m : monitors) {
+    const long long d = DistanceSquared(centre, m);
+    if (d < best_distance) {
+      best = m;
+      best_distance = d;
+    }
+  }
+  return best;
+}
+
+QPoint KeepOnMonitors(const QRect& box, const std::vector<QRect>& monitors, int margin) {
+  QPoint place = box.topLeft();
+  for (const QRect& m : monitors) {
+    if (m.intersects(box)) return place;
+  }
+  const QRect m = MonitorHolding(box, monitors);
+  if (m.isEmpty()) return place;
+  if (box.left() > m.right()) place.setX(m.left() + m.width() - margin);
+  if (box.right() < m.left()) place.setX(m.left());
+  if (box.top() > m.bottom()) place.setY(m.top() + m.height() - margin);
+  if (box.bottom() < m.top()) place.setY(m.top());
+  return place;
+}
+
+QRect ScreenRect() {
+  const std::vector<QRect> monitors = Monitors();
+  if (monitors.empty()) return {};
+  if (g_anchor) return MonitorHolding(g_anchor->geometry(), monitors);
+  return monitors.front();
+}
+
+QSize ScreenSize() { return ScreenRect().size(); }
+
+QPoint CentredOnScreen(QSize size) {
+  const QRect s = ScreenRect();
+  return {s.x() + (s.width() - size.width()) / 2, s.y() + (s.height() - size.height()) / 2};
+}
+
+void OverrideMonitors(std::vector<QRect> monitors) { g_monitor_override = std::move(monitors); }
+
+void OverrideScreenSize(QSize size) {
+  if (size.isEmpty()) {
+    g_monitor_override.clear();
+  } else {
+    g_monitor_override = {QRect(QPoint(0, 0), size)};
+  }
+}
 
 }  // namespace ws

@@ -2,6 +2,7 @@
 
 #include <QRect>
 #include <QRegion>
+#include <vector>
 
 class QWidget;
 
@@ -17,11 +18,31 @@ QRegion EllipticRegion(int x1, int y1, int x2, int y2);
 // to the window system at once.
 void SetWindowRegion(QWidget* w, const QRegion& region, bool flush = false);
 
-// Where the window system has a top-level window. The toolkit's own record
-// can lag behind: a window manager that places a window while something
-// else changes on the desktop (a panel starting) may not report the final
-// place. Without a window system to ask, the toolkit's position.
+// Device pixels per logical pixel of the screen a widget shows on (1 where
+// the toolkit reports something unusable), and a length in those pixels.
+// Pictures drawn at device pixels look as sharp as the screen allows.
+double DeviceRatio(const QWidget* w);
+int DevicePixels(int logical, const QWidget* w);
+
+// Gives a window the shape of the union of the ellipses inscribed in the
+// boxes (logical pixels, right and bottom edges exclusive). A top-level
+// window on a screen with more device pixels than logical ones is cut at
+// its device pixels (the ellipses of the boxes scaled), so its rim is as
+// smooth as the picture inside; the toolkit's own shape would repeat each
+// logical pixel. The device shape follows the window to other screens.
+void SetEllipticShape(QWidget* w, const std::vector<QRect>& boxes, bool flush = false);
+
+// Where the window system has a top-level window, in logical pixels (the
+// window system counts device pixels; the monitor under the point converts).
+// The toolkit's own record can lag behind: a window manager that places a
+// window while something else changes on the desktop (a panel starting) may
+// not report the final place. Without a window system to ask, the toolkit's
+// position.
 QPoint ScreenPosition(const QWidget* w);
+// A point of the window system's device pixels in logical pixels: relative
+// to the top-left corner of the monitor that holds it (or the nearest one),
+// divided by that monitor's device pixel ratio.
+QPoint LogicalFromDevice(QPoint device);
 
 // Sends what the program has asked of the window system so far.
 void FlushWindowSystem();
@@ -65,9 +86,34 @@ bool StartInteractiveMove(QWidget* w);
 // window, or one not shown yet, the toolkit's title bar height.
 int CaptionHeight(const QWidget* window = nullptr);
 
-// Screen size of the primary screen in pixels.
+// Monitors and "the screen". Every rectangle is in logical pixels, as the
+// toolkit places windows.
+//
+// The monitors of the desktop, the primary one first.
+std::vector<QRect> Monitors();
+// The window whose monitor is "the screen" for every other window (the
+// desktop button); the primary monitor while none is set or it is gone.
+void SetScreenAnchor(const QWidget* w);
+// The monitor that holds the anchor window: the one under its centre, else
+// the one it overlaps most, else the nearest.
+QRect ScreenRect();
+// The size of ScreenRect().
 QSize ScreenSize();
-// Makes ScreenSize() answer the given size (tests); an empty size ends it.
+// The top-left corner that centres a window of the given size on the screen
+// (overhanging it evenly where the window is larger).
+QPoint CentredOnScreen(QSize size);
+// The monitor among `monitors` that holds the box, chosen as for the anchor
+// window; an empty rectangle when there is none.
+QRect MonitorHolding(const QRect& box, const std::vector<QRect>& monitors);
+// Keeps a window reachable: the box stays where it is while it overlaps a
+// monitor; otherwise it moves onto the nearest monitor, `margin` pixels in
+// from the edge it lay beyond (right and bottom), or onto the left or top
+// edge. Returns the new top-left corner.
+QPoint KeepOnMonitors(const QRect& box, const std::vector<QRect>& monitors, int margin = 50);
+
+// Makes Monitors() answer the given rectangles (tests); an empty list ends it.
+void OverrideMonitors(std::vector<QRect> monitors);
+// The same with one monitor of the given size at (0, 0); an empty size ends it.
 void OverrideScreenSize(QSize size);
 
 }  // namespace ws

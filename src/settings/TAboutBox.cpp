@@ -2,15 +2,14 @@
 
 #include <QDesktopServices>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 
 #include "Art.h"
 #include "platform/Application.h"
 #include "platform/Color.h"
+#include "platform/WindowServices.h"
 
 namespace {
 
@@ -123,10 +122,7 @@ TAboutBox::TAboutBox(const QString& exe_dir, QWidget* parent)
   Button1->setDefault(true);
   connect(Button1, &QPushButton::clicked, this, [this] { Guard([this] { Button1Click(); }); });
 
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    const QRect s = screen->geometry();
-    move(s.x() + (s.width() - width()) / 2, s.y() + (s.height() - height()) / 2);
-  }
+  move(ws::CentredOnScreen(size()));
 }
 
 TAboutBox::~TAboutBox() = default;

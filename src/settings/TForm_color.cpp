@@ -12,6 +12,7 @@
 #include <QStyledItemDelegate>
 
 #include "platform/Application.h"
+#include "platform/WindowServices.h"
 
 const std::array<TColor, 21> TForm_color::named_colors = {
     clBlack,  // item 0 is the prompt and has no colour
@@ -106,7 +107,8 @@ TForm_color::TForm_color(QWidget* parent) : QDialog(parent) {
   setMinimumSize(kMinSize);
   setMaximumSize(kMaxSize);
   resize(kMaxSize);
-  move(-1, 1);
+  // The designed place, at the top-left corner of the button's monitor.
+  move(ws::ScreenRect().topLeft() + QPoint(-1, 1));
   setAutoFillBackground(true);
   setFocusPolicy(Qt::StrongFocus);
   BuildControls();

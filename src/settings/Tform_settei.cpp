@@ -123,7 +123,8 @@ Tform_settei::Tform_settei(SharedState& state, ButtonHost& host, TForm2& clock, 
   setMinimumSize(kMinSize);
   setMaximumSize(kMaxSize);
   resize(kDesignSize);
-  move(kDesignPos);
+  // The designed place, at the top-left corner of the button's monitor.
+  move(ws::ScreenRect().topLeft() + kDesignPos);
   BuildControls();
   Connect();
   FormCreate();

@@ -77,16 +77,69 @@ TEST_F(StartupTest, ButtonIsKeptOnTheScreen) {
     int left, top;
     QPoint expected;
   };
-  // The screen is 1920 x 1080.
+  // The screen is 1920 x 1080; the button 47 x 47. A button that shows no
+  // pixel on the screen (its corner just past the edge) comes onto it.
   const Case cases[] = {
-      {5000, 120, {1870, 120}},   {-30, 120, {-30, 120}}, {360, 2000, {360, 1030}},
-      {1920, 1080, {1920, 1080}}, {-5, -7, {-5, -7}},
+      {5000, 120, {1870, 120}},   {-30, 120, {-30, 120}},     {360, 2000, {360, 1030}},
+      {1920, 1080, {1870, 1030}}, {1919, 1079, {1919, 1079}}, {-5, -7, {-5, -7}},
+      {-47, 120, {0, 120}},       {-46, -46, {-46, -46}},
   };
   for (const Case& c : cases) {
     WriteIni(QStringLiteral("[pos]\nleft=%1\ntop=%2\n").arg(c.left).arg(c.top).toUtf8());
     Start();
     EXPECT_EQ(form1->pos(), c.expected) << c.left << "," << c.top;
   }
+}
+
+// Three monitors: the primary one, one to its left (negative places) and a
+// smaller one to its right.
+const std::vector<QRect> kThreeMonitors = {
+    {0, 0, 1920, 1080}, {-1280, 0, 1280, 1024}, {1920, 0, 1024, 768}};
+
+TEST_F(StartupTest, ButtonKeepsItsPlaceOnAnyMonitorAndComesOntoTheNearestFromNone) {
+  ws::OverrideMonitors(kThreeMonitors);
+  struct Case {
+    int left, top;
+    QPoint expected;
+  };
+  const Case cases[] = {
+      {2500, 60, {2500, 60}},         // on the right monitor
+      {-1000, 100, {-1000, 100}},     // on the left one, left of the primary
+      {-1300, 1000, {-1300, 1000}},   // overhanging the left one's corner
+      {5000, 120, {2894, 120}},       // beyond the right one
+      {2500, 900, {2500, 718}},       // below the right one, beside the primary
+      {-3000, 100, {-1280, 100}},     // beyond the left one
+      {50000, -40000, {2894, 0}},     // far off every monitor
+      {-50000, 50000, {-1280, 974}},  // far off, down on the left
+  };
+  for (const Case& c : cases) {
+    WriteIni(QStringLiteral("[pos]\nleft=%1\ntop=%2\n").arg(c.left).arg(c.top).toUtf8());
+    Start();
+    EXPECT_EQ(form1->pos(), c.expected) << c.left << "," << c.top;
+  }
+}
+
+TEST_F(StartupTest, MonitorUnpluggedWhileRunningBringsTheButtonOntoARemainingOne) {
+  ws::OverrideMonitors(kThreeMonitors);
+  WriteIni("[pos]\nleft=2500\ntop=60\n");
+  TForm1& f = Start();
+  // The right monitor's dialogs and clock are centred on it.
+  EXPECT_EQ(ws::ScreenRect(), QRect(1920, 0, 1024, 768));
+  EXPECT_EQ(ws::CentredOnScreen(QSize(400, 400)), QPoint(2232, 184));
+  // Rearranged without a change for the button: it stays.
+  ws::OverrideMonitors({kThreeMonitors[0], kThreeMonitors[2]});
+  f.MonitorsChanged();
+  EXPECT_EQ(f.pos(), QPoint(2500, 60));
+  // The right monitor goes: the button comes onto the primary, 50 pixels in
+  // from the edge it now lies beyond, and the screen is the primary's.
+  ws::OverrideMonitors({kThreeMonitors[0], kThreeMonitors[1]});
+  f.MonitorsChanged();
+  EXPECT_EQ(f.pos(), QPoint(1870, 60));
+  EXPECT_EQ(ws::ScreenRect(), QRect(0, 0, 1920, 1080));
+  f.close();
+  const IniFile ini(dir.File(QStringLiteral("tickwell.ini")));
+  EXPECT_EQ(ini.ReadInteger(QStringLiteral("pos"), QStringLiteral("left"), 0), 1870);
+  EXPECT_EQ(ini.ReadInteger(QStringLiteral("pos"), QStringLiteral("top"), 0), 60);
 }
 
 TEST_F(StartupTest, AlwaysTopMostAfterStartWhateverOnfrontSays) {

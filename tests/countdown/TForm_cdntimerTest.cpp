@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -411,3 +412,22 @@ TEST_F(CdnTimerTest, TheDialShowsTheShownTime) {
 }
 
 }  // namespace
+
+// A screen reader names every control the keyboard can reach, the two time
+// fields included (the field itself, not only the spin edit round it).
+TEST_F(CdnTimerTest, EveryControlHasAnAccessibleName) {
+  int named = 0;
+  for (QWidget* w : dialog->findChildren<QWidget*>()) {
+    const bool control = w->focusPolicy() != Qt::NoFocus || qobject_cast<QLineEdit*>(w);
+    if (!control) continue;
+    SCOPED_TRACE(w->metaObject()->className());
+    // What a screen reader is told: the set name, or the caption of a button.
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
+    ASSERT_NE(iface, nullptr);
+    EXPECT_FALSE(iface->text(QAccessible::Name).isEmpty());
+    ++named;
+  }
+  EXPECT_EQ(dialog->SpinEdit1->Editor()->accessibleName(), "時間");
+  EXPECT_EQ(dialog->SpinEdit2->Editor()->accessibleName(), "分");
+  EXPECT_GE(named, 7);
+}

@@ -390,3 +390,77 @@ TEST_F(ClockFaceTest, SpriteLayerBetweenShadowsAndHands) {
 }
 
 }  // namespace
+
+// ---- drawn at a screen's device pixels -------------------------------------
+
+// The share of the aligned 2 x 2 blocks of pixels that hold more than one
+// colour: none in a picture drawn at half size and enlarged.
+double MixedBlocks(const QImage& image) {
+  int mixed = 0, blocks = 0;
+  for (int y = 0; y + 1 < image.height(); y += 2) {
+    for (int x = 0; x + 1 < image.width(); x += 2) {
+      const QRgb p = image.pixel(x, y);
+      mixed += (image.pixel(x + 1, y) != p || image.pixel(x, y + 1) != p ||
+                image.pixel(x + 1, y + 1) != p);
+      ++blocks;
+    }
+  }
+  return double(mixed) / blocks;
+}
+
+// A face of logical radius 150 at scale 2 is the face of radius 300 with
+// every fixed width and offset doubled: where nothing fixed is drawn the two
+// pictures are the same pixel for pixel, and the picture has detail at every
+// device pixel.
+TEST_F(ClockFaceTest, DeviceDrawingIsTheDoubledRadiusWithFixedWidthsScaled) {
+  const QImage picture = SampledPicture(0x00406080, 0x00302010);
+  for (int facepic : {0, 1}) {
+    SCOPED_TRACE(facepic);
+    state.facepic = facepic;
+    inputs.dial_picture = &picture;
+    inputs.size = {};
+    const QImage doubled = Render(300, Hms(12, 0, 0));
+    state.tokei_size = 150;
+    PrepareFaceGeometry(geometry, 300, facepic);
+    inputs.size = {300, 2.0};
+    QImage device(600, 600, QImage::Format_RGB32);
+    device.fill(Qt::black);
+    {
+      Canvas canvas(device);
+      DrawClockFace(canvas, state, inputs, Hms(12, 0, 0));
+    }
+    // Below the hub and the hands' tails and shadows, above the name: only
+    // the dial, its frames and (drawn dial) the marks at 4, 5, 7 and 8
+    // o'clock, whose pens are twice as wide.
+    int differing = 0;
+    for (int y = 370; y < 440; ++y) {
+      for (int x = 0; x < 600; ++x) differing += At(device, x, y) != At(doubled, x, y);
+    }
+    if (facepic == 1) {
+      EXPECT_EQ(differing, 0);
+    } else {
+      EXPECT_GT(differing, 0);
+      EXPECT_LT(differing, 600 * 70 / 50);
+    }
+    EXPECT_GT(MixedBlocks(device), 0.01);
+  }
+  // The 3 o'clock mark (from x 542 to 575, clear of the minute dots above
+  // and below): 4 rows of mark colour at scale 1, 8 at scale 2.
+  const auto rows = [](const QImage& image, int x) {
+    int n = 0;
+    for (int y = 280; y < 320; ++y) n += At(image, x, y) == Rgb(kMarks);
+    return n;
+  };
+  state.facepic = 0;
+  inputs.size = {};
+  EXPECT_EQ(rows(Render(300, Hms(12, 0, 0)), 558), 4);
+  state.tokei_size = 150;
+  PrepareFaceGeometry(geometry, 300, 0);
+  inputs.size = {300, 2.0};
+  QImage device(600, 600, QImage::Format_RGB32);
+  {
+    Canvas canvas(device);
+    DrawClockFace(canvas, state, inputs, Hms(12, 0, 0));
+  }
+  EXPECT_EQ(rows(device, 558), 8);
+}

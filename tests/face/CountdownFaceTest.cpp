@@ -322,3 +322,44 @@ TEST_F(CountdownFaceTest, TurningPatternWhileAlarmShown) {
 }
 
 }  // namespace
+
+// At scale 2 a countdown face of logical radius 150 is the face of radius
+// 300 with its fixed offsets and widths doubled: rings and sectors lie on
+// the same circles, and only the narrow bands of those widths differ.
+TEST_F(CountdownFaceTest, DeviceDrawingIsTheDoubledRadiusWithFixedWidthsScaled) {
+  const TDateTime now = Hms(10, 0, 0);
+  const TDateTime target = Hms(12, 23, 45);
+  state.tokei_size = 300;
+  const QImage doubled = Render(target, now);
+  state.tokei_size = 150;
+  FaceGeometry g;
+  PrepareFaceGeometry(g, 300, state.facepic);
+  QImage device(600, 600, QImage::Format_RGB32);
+  spin_step = 1;
+  {
+    Canvas canvas(device);
+    DrawCountdownFace(canvas, state, g, target, now, spin_step, {300, 2.0});
+  }
+  int differing = 0;
+  for (int y = 0; y < 600; ++y) {
+    for (int x = 0; x < 600; ++x) differing += device.pixel(x, y) != doubled.pixel(x, y);
+  }
+  // Mostly the sixty spokes, twice as wide, and the seconds ring's edge.
+  EXPECT_GT(differing, 0);
+  EXPECT_LT(differing, 600 * 600 / 4);
+  // The same sectors: 23 minutes and 45 seconds, in the middle of each ring.
+  // (Between the spokes, which stand every 6 degrees.)
+  EXPECT_EQ(At(device, 250, 63), At(doubled, 250, 63));
+  EXPECT_EQ(At(device, 250, 63), Rgb(kSec));
+  EXPECT_EQ(At(device, 160, 100), Rgb(kMin));
+  EXPECT_EQ(At(device, 160, 153), Rgb(kBack));
+  EXPECT_EQ(At(device, 60, 45), Rgb(kHour));
+  // The hour disc's separator ring, 4 pixels wide at scale 1, 8 at scale 2:
+  // counted along the ray at 200 degrees, clear of spokes and sectors.
+  const auto ring = [](const QImage& image) {
+    int n = 0;
+    for (int r = 80; r < 140; ++r) n += At(image, r, 195) == Rgb(kSep);
+    return n;
+  };
+  EXPECT_NEAR(ring(device), 2 * ring(doubled), 2) << ring(doubled);
+}

@@ -123,6 +123,24 @@ TEST_F(TForm2Test, ShowingCentresTheWindowAtTwiceTheRadius) {
   }
 }
 
+TEST_F(TForm2Test, ShowingCentresTheWindowOnTheMonitorOfTheButton) {
+  // Two monitors side by side; the window whose monitor is the screen (the
+  // desktop button) stands on the right one, then on the left one.
+  ws::OverrideMonitors({{0, 0, 1024, 768}, {1024, 0, 1024, 768}});
+  QWidget button;
+  ws::SetScreenAnchor(&button);
+  state.tokei_size = 200;
+  Make();
+  button.setGeometry(1500, 60, 47, 47);
+  form->show();
+  EXPECT_EQ(form->geometry(), QRect(1336, 184, 400, 400));
+  form->hide();
+  button.setGeometry(1000, 60, 47, 47);  // mostly on the left monitor
+  form->show();
+  EXPECT_EQ(form->geometry(), QRect(312, 184, 400, 400));
+  ws::SetScreenAnchor(nullptr);
+}
+
 TEST_F(TForm2Test, OpeningGrowsTheDiscFromTheCentreToTheFullWindow) {
   struct Case {
     int a, steps, first, step;

@@ -826,3 +826,50 @@ TEST(CanvasState, PenWidthBelowOneMeansOnePixel) {
 }
 
 }  // namespace
+
+// A disc painted round the next one looks exactly like the whole disc with
+// the next one drawn over it, whatever the pens and sizes.
+TEST(CanvasEllipse, EllipseAroundAndTheHoleDrawnNextEqualTheWholeDisc) {
+  struct Case {
+    QRect outer, hole;
+    int pen;
+    TColor pen_color;
+  };
+  const Case cases[] = {
+      {{0, 0, 400, 400}, {8, 8, 384, 384}, 1, 0x00800000},    // same colour: no outline
+      {{0, 0, 401, 399}, {13, 12, 375, 374}, 1, 0x00FF0000},  // odd sizes, an outline
+      {{0, 0, 1200, 1200}, {26, 26, 1148, 1148}, 2, 0x00800000},
+      {{5, 7, 90, 60}, {30, 20, 10, 10}, 4, 0x0000FF00},            // hole off the centre
+      {{0, 0, 50, 50}, {0, 0, 50, 50}, 1, 0x00800000},              // the hole is the disc
+      {{-40, -40, 200, 200}, {-20, -20, 160, 160}, 3, 0x000000FF},  // beyond the picture
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.outer.x() << "," << c.outer.width() << " pen " << c.pen);
+    QImage whole = Paper(420, 410);
+    QImage around = Paper(420, 410);
+    const auto next = [&](Canvas& canvas) {
+      canvas.SetPen(0x00102030, 1);
+      canvas.SetBrush(0x00102030);
+      canvas.Ellipse(c.hole.left(), c.hole.top(), c.hole.left() + c.hole.width(),
+                     c.hole.top() + c.hole.height());
+    };
+    {
+      Canvas canvas(whole);
+      canvas.SetPen(c.pen_color, c.pen);
+      canvas.SetBrush(0x00800000);
+      canvas.Ellipse(c.outer.left(), c.outer.top(), c.outer.left() + c.outer.width(),
+                     c.outer.top() + c.outer.height());
+      next(canvas);
+    }
+    {
+      Canvas canvas(around);
+      canvas.SetPen(c.pen_color, c.pen);
+      canvas.SetBrush(0x00800000);
+      canvas.EllipseAround(c.outer.left(), c.outer.top(), c.outer.left() + c.outer.width(),
+                           c.outer.top() + c.outer.height(), c.hole.left(), c.hole.top(),
+                           c.hole.left() + c.hole.width(), c.hole.top() + c.hole.height());
+      next(canvas);
+    }
+    EXPECT_EQ(around, whole);
+  }
+}

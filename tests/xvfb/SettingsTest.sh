@@ -14,16 +14,6 @@ trap '[ -n "$pid" ] && kill -TERM $pid 2>/dev/null; wait 2>/dev/null; rm -rf "$w
 # Any error message of the program fails the run, not only the sanitizers'.
 bad_log='[Ee]rror|[Ss]anitizer'
 
-# The program's windows of the given size, as "x,y" of their top-left.
-window_at_size() {
-  for w in $(xdotool search --pid "$pid" 2>/dev/null); do
-    xwininfo -id "$w" 2>/dev/null | awk -v want="$1" '
-      /Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
-      /Width:/ {w=$NF} /Height:/ {h=$NF} /Map State: IsViewable/ {v=1}
-      END { if (v && w "x" h == want) print x "," y }'
-  done | head -n 1
-}
-
 copy_program "$exe" "$defaults" "$work"
 (cd "$work" && exec ./tickwell >"$work/log" 2>&1) &
 pid=$!

@@ -63,6 +63,18 @@ wait_window() {  # wait_window TRIES [XDOTOOL-SEARCH-OPTION...] NAME
   return 1
 }
 
+# The program's ($pid's) shown windows of the given size (WxH), as "x,y" of
+# their top-left corner in the X server's pixels.
+window_at_size() {  # window_at_size WxH
+  local w
+  for w in $(xdotool search --pid "$pid" 2>/dev/null); do
+    xwininfo -id "$w" 2>/dev/null | awk -v want="$1" '
+      /Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+      /Width:/ {w=$NF} /Height:/ {h=$NF} /Map State: IsViewable/ {v=1}
+      END { if (v && w "x" h == want) print x "," y }'
+  done | head -n 1
+}
+
 # Runs a command every 0.1 s until it succeeds, for up to SECONDS.
 waitfor() {  # waitfor SECONDS COMMAND...
   local n=$(($1 * 10))

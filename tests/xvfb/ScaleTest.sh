@@ -1,0 +1,206 @@
+#!/usr/bin/env bash
+# The whole program at the scale factors of today's screens (1, 1.5 and 2,
+# set through QT_SCALE_FACTOR), with several monitors,
+# and with scale factors and positions that make no sense. Run under
+# xvfb-run with a 2048x1536 screen and no window manager (windows stand
+# exactly where they are placed).
+#   ScaleTest.sh TICKWELL_EXECUTABLE DEFAULT_FILES_DIR MONITORS_HELPER
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+exe=$1
+defaults=$2
+monitors=$3
+pid=""
+trap 'kill -TERM $pid 2>/dev/null; wait $pid 2>/dev/null; rm -rf "$work"' EXIT
+copy_program "$exe" "$defaults" "$work"
+
+start() {  # start [ENV-ASSIGNMENT...]
+  local attempt
+  for attempt in 1 2; do
+    (cd "$work" && exec env "$@" ./tickwell >>"$work/log" 2>&1) &
+    pid=$!
+    button=$(wait_window 300 --onlyvisible "ポコリン") && break
+    # On a machine shared with other X servers a connection can fail now
+    # and then ("could not connect to display"); the program is then gone
+    # and is started once more.
+    if kill -0 "$pid" 2>/dev/null; then break; fi
+    echo "no button, the program ended (attempt $attempt): $*"
+  done
+  sleep 1
+}
+stop() {
+  kill -TERM "$pid"
+  wait "$pid"
+  status=$?
+}
+# The button's place in the X server's pixels, "x,y".
+button_at() {
+  screen_origin "$button" | tr ' ' ','
+}
+button_size() {
+  [ -n "$button" ] || { echo 0; return; }
+  xwininfo -id "$button" | awk '/Width:/ {print $NF}'
+}
+saved() {  # saved KEY: the value in [pos]
+  awk -F= -v key="$1" '/^\[/{s=($0=="[pos]")} s && $1==key {print $2}' "$work/tickwell.ini"
+}
+# Rounds a product: round MULTIPLICAND FACTOR
+round() { awk -v a="$1" -v s="$2" 'BEGIN {printf "%d", a * s + 0.5}'; }
+# Whether two numbers lie within a distance: near A B DISTANCE
+near() { awk -v a="$1" -v b="$2" -v d="$3" 'BEGIN {exit !((a - b) <= d && (b - a) <= d)}'; }
+# A press and hold of the left button at a point of the X server, in pixels.
+press_at() {  # press_at X Y
+  xdotool mousemove "$1" "$2" mousedown 1
+  sleep 0.6
+}
+release() {
+  xdotool mouseup 1
+  sleep 0.5
+}
+# Presses the button at (X, Y), prints where the clock window of the given
+# size opened ("x,y"), and releases.
+clock_on_press() {  # clock_on_press X Y WxH
+  press_at "$1" "$2"
+  window_at_size "$3"
+  release
+}
+
+# --- 1. Press, hold, drag and restart at each scale factor. The button is
+# saved at left 100, top 60 (logical pixels); the X server counts device
+# pixels, the scale factor times as many.
+for s in 1 1.5 2; do
+  how=QT_SCALE_FACTOR=$s
+  envs=("$how")
+  printf '[pos]\nleft=100\ntop=60\n' >"$work/tickwell.ini"
+  start "${envs[@]}"
+  expect="$(round 100 $s),$(round 60 $s)"
+  check "$how: the button at ($expect)" $([ "$(button_at)" = "$expect" ]; echo $?)
+  check "$how: the button $(button_size) pixels wide" $(near "$(button_size)" "$(round 47 $s)" 1; echo $?)
+  # The centre of the button: 23 logical pixels in from its corner.
+  cx=$(round 123 $s)
+  cy=$(round 83 $s)
+  clock_side=$(round 400 $s)
+  walked=""
+  for i in 1 2 3; do
+    press_at "$cx" "$cy"
+    clock=$(window_at_size "${clock_side}x${clock_side}")
+    if [ "$i" = 1 ]; then shot "clock-$s"; fi
+    release
+    [ "$(button_at)" = "$expect" ] || walked="$walked press $i: $(button_at)"
+  done
+  check "$how: three presses leave the button in place${walked}" $([ -z "$walked" ]; echo $?)
+  # The clock is centred on the 2048x1536 screen.
+  check "$how: the clock ${clock_side}x${clock_side} centred (at $clock)" \
+    $(near "${clock%,*}" $(( (2048 - clock_side) / 2 )) 2 && near "${clock#*,}" $(( (1536 - clock_side) / 2 )) 2; echo $?)
+  # Drawn at device pixels: within the face, many 2 x 2 blocks of device
+  # pixels hold two colours (a face drawn at logical size and enlarged has
+  # none at scale 2). The window stands at even device pixels.
+  if [ "$s" = 2 ] && [ -n "$clock" ]; then
+    convert "$work/clock-$s.png" -crop "800x800+${clock%,*}+${clock#*,}" +repage "$work/face.png"
+    convert "$work/face.png" -sample 50% -sample 200% "$work/blocks.png"
+    mixed=$(compare -metric AE "$work/face.png" "$work/blocks.png" null: 2>&1)
+    check "$how: the face is drawn at device pixels ($mixed of 640000 pixels differ from their block's first)" \
+      $([ "${mixed%%.*}" -gt 6400 ] 2>/dev/null; echo $?)
+  fi
+  # A drag by the ring (logical 3, 23 in from the corner) by 150, 90
+  # logical pixels.
+  xdotool mousemove "$(round 103 $s)" "$cy" mousedown 1
+  for step in 1 2 3; do
+    xdotool mousemove "$(round $((103 + 50 * step)) $s)" "$(round $((83 + 30 * step)) $s)"
+    sleep 0.2
+  done
+  xdotool mouseup 1
+  sleep 0.5
+  dragged=$(button_at)
+  check "$how: the drag moved the button to ($dragged), about ($(round 250 $s),$(round 150 $s))" \
+    $(near "${dragged%,*}" "$(round 250 $s)" 2 && near "${dragged#*,}" "$(round 150 $s)" 2; echo $?)
+  press_at "$(round 273 $s)" "$(round 173 $s)"
+  release
+  check "$how: a press after the drag leaves it there ($(button_at))" $([ "$(button_at)" = "$dragged" ]; echo $?)
+  stop
+  left=$(saved left)
+  top=$(saved top)
+  check "$how: the exit saved the logical place ($left, $top)" \
+    $(near "$left" 250 1 && near "$top" 150 1 && near "$(round $left $s)" "${dragged%,*}" 1 && near "$(round $top $s)" "${dragged#*,}" 1; echo $?)
+  # Started again, the button comes back where it was left.
+  start "${envs[@]}"
+  again=$(button_at)
+  stop
+  check "$how: restarted at ($again), saved again as ($(saved left), $(saved top))" \
+    $([ "$again" = "$dragged" ] && [ "$(saved left)" = "$left" ] && [ "$(saved top)" = "$top" ]; echo $?)
+done
+
+# --- 2. Scale factors and positions that make no sense.
+for how in QT_SCALE_FACTOR=0 QT_SCALE_FACTOR=abc QT_SCALE_FACTOR=-2 QT_SCALE_FACTOR=1e400; do
+  printf '[pos]\nleft=100\ntop=60\n' >"$work/tickwell.ini"
+  start "$how"
+  at=$(button_at)
+  check "$how: the button is shown at ($at)" $([ -n "$button" ] && [ "$at" = "100,60" ]; echo $?)
+  clock=$(clock_on_press 123 83 400x400)
+  check "$how: the clock opened at ($clock)" $([ "$clock" = "824,568" ]; echo $?)
+  stop
+  check "$how: the exit saved the place (status $status)" \
+    $([ "$status" -eq 0 ] && [ "$(saved left)" = 100 ] && [ "$(saved top)" = 60 ]; echo $?)
+done
+
+printf '[pos]\nleft=50000\ntop=-40000\n' >"$work/tickwell.ini"
+start QT_SCALE_FACTOR=2
+check "a place far off every monitor comes onto it ($(button_at))" $([ "$(button_at)" = "1948,0" ]; echo $?)
+stop
+
+# A clock of radius 300 at scale 3 on a 1280x800 monitor: 1800 device
+# pixels across, larger than the monitor; it opens overhanging it evenly.
+# (Set once the program runs, as the toolkit reads the monitors anew when it
+# starts.)
+printf '[pos]\nleft=100\ntop=60\n[tokei]\nsize=300\n' >"$work/tickwell.ini"
+start QT_SCALE_FACTOR=3
+"$monitors" set SMALL 1280x800+0+0 primary >/dev/null
+sleep 1.5
+press_at "$(round 123 3)" "$(round 83 3)"
+clock=$(window_at_size 1800x1800)
+shot scale3
+release
+stop
+check "scale 3, radius 300: the clock opens centred on the monitor, overhanging it ($clock)" \
+  $(near "${clock%,*}" $(( (1280 - 1800) / 2 )) 3 && near "${clock#*,}" $(( (800 - 1800) / 2 )) 3; echo $?)
+check "scale 3: the program closed normally (status $status)" $([ "$status" -eq 0 ]; echo $?)
+# (The next start of the toolkit clears the monitor anyway.)
+"$monitors" del SMALL >/dev/null 2>&1
+
+# --- 3. Two monitors side by side on the wide screen: LEFT 1024x768+0+0
+# (primary) and RIGHT 1024x768+1024+0. The toolkit reads the monitors anew
+# when it starts, which clears monitors set before, so they are set once
+# the program runs.
+printf '[pos]\nleft=1500\ntop=60\n' >"$work/tickwell.ini"
+start
+"$monitors" set LEFT 1024x768+0+0 primary >/dev/null
+"$monitors" set RIGHT 1024x768+1024+0
+sleep 1.5
+check "two monitors: the button stays on RIGHT ($(button_at))" $([ "$(button_at)" = "1500,60" ]; echo $?)
+press_at 1523 83
+clock=$(window_at_size 400x400)
+shot right
+release
+check "the clock opens centred on RIGHT, round (1536, 384) (at $clock)" $([ "$clock" = "1336,184" ]; echo $?)
+# Dragged by its ring onto LEFT.
+xdotool mousemove 1503 83 mousedown 1 mousemove 1003 83 sleep 0.2 mousemove 503 83 sleep 0.2 mousemove 303 83 sleep 0.2 mouseup 1
+sleep 0.5
+check "dragged onto LEFT ($(button_at))" $([ "$(button_at)" = "300,60" ]; echo $?)
+clock=$(clock_on_press 323 83 400x400)
+check "the clock opens centred on LEFT (at $clock)" $([ "$clock" = "312,184" ]; echo $?)
+xdotool mousemove 303 83 mousedown 1 mousemove 803 83 sleep 0.2 mousemove 1303 83 sleep 0.2 mousemove 1503 83 sleep 0.2 mouseup 1
+sleep 0.5
+check "dragged back onto RIGHT ($(button_at))" $([ "$(button_at)" = "1500,60" ]; echo $?)
+# RIGHT unplugged while the program runs: the button comes onto LEFT, 50
+# pixels in from the edge it lay beyond.
+"$monitors" del RIGHT
+sleep 1.5
+check "RIGHT removed: the button moved onto LEFT ($(button_at))" $([ "$(button_at)" = "974,60" ]; echo $?)
+clock=$(clock_on_press 997 83 400x400)
+check "the clock opens centred on LEFT (at $clock)" $([ "$clock" = "312,184" ]; echo $?)
+stop
+check "the exit saved the place on LEFT ($(saved left), $(saved top))" $([ "$(saved left)" = 974 ] && [ "$(saved top)" = 60 ]; echo $?)
+"$monitors" del LEFT >/dev/null 2>&1
+
+if grep -i -E "sanitizer|runtime error" "$work/log"; then failed=$((failed + 1)); fi
+[ "$failed" -eq 0 ] || cat "$work/log"
+summary scale
