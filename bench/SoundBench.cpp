@@ -3,7 +3,9 @@
 // the calling thread (what the dispatcher's firing tick spends on sound) and
 // the delay from that tick to the first audible sample, with the audio
 // device closed beforehand as it is after an idle spell; plus the resident
-// memory a playing 10-minute wave adds.
+// memory a playing 10-minute wave adds; the time the device stays open after
+// the last play; and what the UI thread spends on a disk that holds every
+// read of the file for 3 s (a sleeping USB disk, a stalled network share).
 //   sound_bench [REPEATS]
 #include <QCoreApplication>
 #include <QDir>
@@ -11,6 +13,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
+#include <thread>
+#include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -18,6 +22,7 @@
 #include <vector>
 
 #include "platform/MediaPlayer.h"
+#include "platform/SoundModule.h"
 
 namespace {
 
@@ -105,6 +110,8 @@ std::int64_t NowNs() {
       .count();
 }
 
+double MsSince(std::int64_t t0) { return (NowNs() - t0) / 1e6; }
+
 void Spin(int ms) {
   QElapsedTimer t;
   t.start();
@@ -114,12 +121,44 @@ void Spin(int ms) {
   }
 }
 
-long RssKiB() {
+// A line of /proc/self/status in KiB ("VmRSS", "VmHWM").
+long StatusKiB(const char* key) {
   QFile f("/proc/self/status");
   f.open(QIODevice::ReadOnly);
+  const QByteArray prefix = QByteArray(key) + ':';
   for (const QByteArray& line : f.readAll().split('\n'))
-    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
+    if (line.startsWith(prefix))
+      return line.mid(prefix.size()).trimmed().split(' ').value(0).toLong();
   return 0;
+}
+long RssKiB() { return StatusKiB("VmRSS"); }
+
+// The largest MIDI file taken, 8 MiB of note-ons without time between
+// them: the peak memory its parse and play take.
+void MeasureLargestMidi(const QString& path) {
+  QByteArray events = QByteArray::fromHex("00903c64");
+  const QByteArray more = QByteArray::fromHex("003c64");
+  events.append(more.repeated(((8 << 20) - 30) / more.size()));
+  QByteArray file = QByteArray::fromHex("4d546864000000060000000101e0") + "MTrk";
+  Be32(file, static_cast<quint32>(events.size()));
+  file.append(events);
+  {
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(file);
+  }
+  const long before = StatusKiB("VmHWM");
+  auto player = CreateSdlMediaPlayer();
+  player->SetFileName(path);
+  const std::int64_t t0 = NowNs();
+  player->Open();
+  const double open_ms = MsSince(t0);
+  player->Play();
+  Spin(2000);
+  player->Stop();
+  player->Close();
+  std::printf("8 MiB MIDI of note-ons: UI thread Open %.2f ms; peak resident memory %+ld KiB\n",
+              open_ms, StatusKiB("VmHWM") - before);
 }
 
 struct Figures {
@@ -156,10 +195,67 @@ void Print(const char* what, const std::vector<double>& v) {
               s[s.size() / 2], s.back());
 }
 
+// Every read of the file at or past `from` takes 3 s.
+void SlowDisk(off_t from) {
+  SoundModule::Process().Engine().SetReadHook([from](int fd, void* buf, std::size_t n, off_t at) {
+    if (at >= from) std::this_thread::sleep_for(std::chrono::seconds(3));
+    return ::pread(fd, buf, n, at);
+  });
+}
+
+// The UI thread's calls while the reader waits for the slow disk: the
+// firing (Open + Play), IsPlaying, the stop of a press, and the close.
+void MeasureSlowDisk(const QString& wave) {
+  std::printf("slow disk (every read of the file takes 3 s), UI thread:\n");
+  for (const bool header_too : {false, true}) {
+    SlowDisk(header_too ? 0 : 44);
+    auto player = CreateSdlMediaPlayer();
+    player->SetFileName(wave);
+    std::int64_t t0 = NowNs();
+    player->Open();
+    const double open_ms = MsSince(t0);
+    t0 = NowNs();
+    player->Play();
+    const double play_ms = MsSince(t0);
+    Spin(2000);  // the press comes 2 s into the ringing
+    t0 = NowNs();
+    const bool playing = player->IsPlaying();
+    const double is_playing_ms = MsSince(t0);
+    t0 = NowNs();
+    player->Stop();
+    const double stop_ms = MsSince(t0);
+    t0 = NowNs();
+    player->Close();
+    const double close_ms = MsSince(t0);
+    std::printf(
+        "  %-22s Open %.3f ms, Play %.3f ms, IsPlaying %.3f ms (%s), Stop %.3f ms, Close %.3f ms\n",
+        header_too ? "header read too:" : "sample reads:", open_ms, play_ms, is_playing_ms,
+        playing ? "playing" : "not playing", stop_ms, close_ms);
+  }
+  SoundModule::Process().Engine().SetReadHook(nullptr);
+}
+
+// From the stop of the last play to the device's close.
+void MeasureIdleClose(const QString& wave) {
+  SetAudioDeviceIdleCloseMs(3000);
+  auto player = CreateSdlMediaPlayer();
+  player->SetFileName(wave);
+  player->Open();
+  player->Play();
+  Spin(200);
+  player->Stop();
+  const std::int64_t t0 = NowNs();
+  while (AudioDeviceIsOpen() && NowNs() - t0 < 10'000'000'000LL) Spin(10);
+  std::printf("device closed %.0f ms after the last play was stopped (setting: 3000 ms)\n",
+              MsSince(t0));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
+  // The benchmark sits in bench/ below the program and its sound engine.
+  SetAudioModulePath(QCoreApplication::applicationDirPath() + "/../tickwell_audio.so");
   const int repeats = argc > 1 && argv[1][0] != '-' ? std::max(1, atoi(argv[1])) : 5;
   SetAudioDeviceIdleCloseMs(100);
   QTemporaryDir dir;
@@ -176,6 +272,11 @@ int main(int argc, char** argv) {
       "each\n",
       static_cast<long long>(QFile(midi).size()), static_cast<long long>(QFile(wave).size()),
       repeats);
+  // The sound engine module, loaded at the first sound (or ahead of it for
+  // an armed alarm).
+  const std::int64_t load_start = NowNs();
+  SoundModule::Process().Engine();
+  std::printf("loading the sound engine module (SDL, fluidsynth): %.2f ms\n", MsSince(load_start));
   // The MIDI first: its first round includes loading the sound font.
   const Figures m = Measure(midi, repeats);
   std::printf("MIDI (first round loads the sound font):\n");
@@ -199,5 +300,9 @@ int main(int argc, char** argv) {
   player->Stop();
   std::printf("wave playing 3 s: resident memory %+ld KiB (%ld -> %ld KiB)\n", during - before,
               before, during);
+  player.reset();
+  MeasureIdleClose(wave);
+  MeasureLargestMidi(dir.filePath("notes.mid"));
+  MeasureSlowDisk(wave);
   return 0;
 }

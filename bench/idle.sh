@@ -6,12 +6,8 @@
 set -euo pipefail
 exe_dir=$1
 seconds=${2:-60}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-# The program's one-copy-per-user lock goes in a runtime directory of its own.
-export XDG_RUNTIME_DIR=$work/run
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-cp "$exe_dir/tickwell" "$exe_dir"/*.bmp "$exe_dir"/*.wav "$work/"
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+scratch_program "$exe_dir"
 
 cat >"$work/run.sh" <<'RUN'
 cd "$1"

@@ -15,7 +15,7 @@ build=$1
 seconds=${2:-60}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cp "$build/tickwell" "$build"/*.bmp "$build"/*.wav "$work/"
+cp "$build/tickwell" "$build/tickwell_audio.so" "$build"/*.bmp "$build"/*.wav "$work/"
 cp "$build/yardstick/bare_qt_window" "$work/"
 
 cat >"$work/run.sh" <<'RUN'

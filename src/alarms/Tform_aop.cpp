@@ -148,6 +148,8 @@ void Tform_aop::FormShow() {
 
 void Tform_aop::SetSoundPath(const QString& path) {
   sound_path_ = path;
+  // The test play button may be pressed: the sound stack loads meanwhile.
+  if (mp_) mp_->PrepareFor(path);
   // A line edit lays out its whole text on every paint; a path far beyond
   // what any file system takes would stall the dialog, so only its end is
   // shown (the path itself is kept whole).

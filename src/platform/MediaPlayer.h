@@ -29,51 +29,40 @@ class MediaPlayer {
   std::function<void()> on_notify;
 };
 
-// Real player on SDL's audio device: wave files streamed from the file, MIDI
-// files played by a synthesiser of their own (fluidsynth, with a shared
-// General MIDI sound font) rendered as the device asks. Only regular files
-// are opened. Open() reads the header (and a MIDI file's events) and returns
-// at once; what is slow is prepared on a worker thread, and the play starts
-// sounding when it is ready. Where no audio device exists SDL's dummy driver
-// keeps timing and notifications the same.
+// The real player. The sound stack (SDL's audio and fluidsynth) lives in a
+// module of its own, tickwell_audio.so, loaded at the first Open() or ahead
+// of it by PrepareFor(); until then the program holds none of it. The
+// module is looked for beside the executable, then in
+// ../lib/tickwell/ relative to it. When it cannot be loaded, Open() throws
+// MediaError and nothing else changes.
+//
+// Wave files are streamed from the file, MIDI files played by a synthesiser
+// of their own (fluidsynth, with a shared General MIDI sound font). Only
+// regular files are opened. Every file is read, parsed and rendered on a
+// reader thread of its own into a small ring of blocks that the audio
+// callback only copies; the calls of this interface never wait for it nor
+// for the disk. Open() waits a short while (SetMediaOpenWaitMs) for the
+// reader to understand the file and for the device, so that a file it
+// cannot play throws MediaError at once; when the disk is slower than that,
+// Open() returns and a play of a file that turns out unplayable ends with a
+// notification, after which the next Play() throws MediaError. A play whose
+// data is late is silent until the data comes.
 //
 // Memory: a PCM or float wave is streamed whatever its size; a MIDI file is
-// refused (MediaError) above 8 MiB, a compressed wave (ADPCM and the like)
-// above 16 MiB.
+// refused above 8 MiB, a compressed wave (ADPCM and the like) above 16 MiB.
 std::unique_ptr<MediaPlayer> CreateSdlMediaPlayer();
 
 // The process's one audio device is opened by Open() or Play() and closed
 // this long (default 3000 ms) after the last play has ended or been stopped.
+// When the device cannot be opened, Open() or Play() throws MediaError and
+// the next one tries again.
 bool AudioDeviceIsOpen();
 int AudioDeviceOpenCount();  // how many times it has been opened
 void SetAudioDeviceIdleCloseMs(int ms);
+// How long Open() and Play() wait at most for the reader and the device
+// (default 20 ms).
+void SetMediaOpenWaitMs(int ms);
+int MediaOpenWaitMs();
 // Steady-clock nanoseconds at which the latest play first made an audible
 // sample (0: none yet); for measurements.
 std::int64_t LastFirstSoundNs();
-
-// A player that records calls. Like the real one it queues its
-// notifications; tests deliver them with DeliverNotifications().
-class FakeMediaPlayer : public MediaPlayer {
- public:
-  void SetFileName(const QString& path) override { file = path; }
-  QString FileName() const override { return file; }
-  void Open() override;
-  void Play() override;
-  bool IsPlaying() const override { return playing; }
-  void Stop() override;
-  void Close() override;
-  // Simulates the end of a play.
-  void FinishPlay();
-  // Runs on_notify once for every queued notification (and for those that
-  // those calls queue in turn); returns how many ran. A handler that queues
-  // one more every time stops after kMaxDeliveries.
-  int DeliverNotifications();
-  static constexpr int kMaxDeliveries = 1000;
-
-  QString file;
-  bool fail_open = false;  // Open() throws MediaError
-  bool open = false;
-  bool playing = false;
-  int pending = 0;  // notifications not delivered yet
-  int opens = 0, plays = 0, stops = 0, closes = 0;
-};

@@ -10,6 +10,7 @@
 #include "alarms/AlarmDispatcher.h"
 #include "platform/Application.h"
 #include "platform/MediaPlayer.h"
+#include "support/FakeMediaPlayer.h"
 #include "support/ManualWakeTimer.h"
 #include "support/RecordingMessageService.h"
 #include "support/SettableClock.h"

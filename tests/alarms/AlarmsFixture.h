@@ -13,6 +13,7 @@
 #include "platform/Clock.h"
 #include "platform/MediaPlayer.h"
 #include "support/FakeDesktop.h"
+#include "support/FakeMediaPlayer.h"
 #include "support/RecordingMessageService.h"
 #include "support/ScriptedRandom.h"
 #include "support/SettableClock.h"

@@ -16,6 +16,7 @@
 #include "platform/MediaPlayer.h"
 #include "platform/WindowServices.h"
 #include "support/FakeDesktop.h"
+#include "support/FakeMediaPlayer.h"
 #include "support/ManualWakeTimer.h"
 #include "support/RecordingMessageService.h"
 #include "support/ScriptedRandom.h"

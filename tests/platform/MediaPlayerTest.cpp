@@ -1,14 +1,22 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QThread>
 #include <QTimer>
 #include <QtEndian>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <cerrno>
 #include <cmath>
+#include <string>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -16,6 +24,8 @@
 #include "TestSupport.h"
 #include "platform/Application.h"
 #include "platform/MediaPlayer.h"
+#include "platform/SoundModule.h"
+#include "support/FakeMediaPlayer.h"
 
 namespace {
 
@@ -98,11 +108,21 @@ struct Notifications {
   }
 };
 
+audio::Engine& Engine() { return SoundModule::Process().Engine(); }
+
+// The settings every test starts from, restored however the test ends.
 class SdlMediaPlayerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir.Write("tone.wav", WaveFile(150));
     dir.Write("note.mid", MidiFile());
+    open_wait_ms_ = MediaOpenWaitMs();
+  }
+  void TearDown() override {
+    SetAudioDeviceIdleCloseMs(3000);
+    SetMediaOpenWaitMs(open_wait_ms_);
+    Engine().SetReadHook(nullptr);
+    Engine().FailDeviceOpens(0);
   }
 
   std::unique_ptr<MediaPlayer> OpenPlayer(const QString& name) {
@@ -113,6 +133,9 @@ class SdlMediaPlayerTest : public ::testing::Test {
   }
 
   ScratchDir dir;
+
+ private:
+  int open_wait_ms_ = 0;
 };
 
 TEST_F(SdlMediaPlayerTest, PlayReturnsAtOnceAndTheEndIsNotifiedOnTheUiThread) {
@@ -445,10 +468,9 @@ TEST_F(SdlMediaPlayerTest, OnlyRegularFilesWithSoundAreOpened) {
     SCOPED_TRACE(path.toStdString());
     auto player = CreateSdlMediaPlayer();
     player->SetFileName(path);
-    QElapsedTimer elapsed;
-    elapsed.start();
+    // Refused, not waited for: a FIFO would hold the reader and Open()
+    // would give up waiting without an error.
     EXPECT_THROW(player->Open(), MediaError);
-    EXPECT_LT(elapsed.elapsed(), 1000);
     EXPECT_THROW(player->Play(), MediaError);
   }
 }
@@ -471,13 +493,21 @@ TEST_F(SdlMediaPlayerTest, HugeWavesAreStreamedNotRead) {
   claims->Play();
   ASSERT_TRUE(WaitFor([&] { return seen.count > 0; }));
 
-  QElapsedTimer elapsed;
-  elapsed.start();
+  // Shared with the hook, which a released reader may still call after the
+  // test.
+  auto bytes_read = std::make_shared<std::atomic<qint64>>(0);
+  Engine().SetReadHook([bytes_read](int fd, void* buf, std::size_t n, off_t offset) {
+    const ssize_t got = ::pread(fd, buf, n, offset);
+    if (got > 0) *bytes_read += got;
+    return got;
+  });
   auto big = OpenPlayer("sparse.wav");
   big->Play();
-  EXPECT_LT(elapsed.elapsed(), 1000);
   WaitFor([] { return false; }, 300);
   EXPECT_TRUE(big->IsPlaying()) << "hours of silence to play";
+  // The reader keeps a fraction of a second ahead of the device.
+  EXPECT_GT(bytes_read->load(), 0);
+  EXPECT_LT(bytes_read->load(), 4 << 20);
   big->Stop();
   EXPECT_FALSE(big->IsPlaying());
 }
@@ -489,13 +519,12 @@ TEST_F(SdlMediaPlayerTest, MidiWithAnEnormousPauseKeepsPlayingWithoutRenderingAh
                                             "ffffff7f903c64"
                                             "60803c40"
                                             "00ff2f00"));
-  QElapsedTimer elapsed;
-  elapsed.start();
   auto player = OpenPlayer("long-pause.mid");
   Notifications seen;
   seen.Attach(*player);
+  const std::int64_t before = LastFirstSoundNs();
   player->Play();
-  EXPECT_LT(elapsed.elapsed(), 1000);
+  ASSERT_TRUE(WaitFor([&] { return LastFirstSoundNs() > before; }, 10000)) << "the first note";
   WaitFor([] { return false; }, 500);
   EXPECT_TRUE(player->IsPlaying());
   EXPECT_EQ(seen.count, 0);
@@ -589,7 +618,275 @@ TEST_F(SdlMediaPlayerTest, TheDeviceIsHeldOnlyWhileSoundPlays) {
   shorter->Play();
   EXPECT_TRUE(AudioDeviceIsOpen());
   EXPECT_TRUE(WaitFor([&] { return short_seen.count > 1; }));
-  SetAudioDeviceIdleCloseMs(3000);
+}
+
+// A disk that holds every read at or past `from` until the test opens it,
+// as a sleeping USB disk or a stalled network share does. A watchdog opens
+// it after 30 s, so a call that waits for the reader fails the test instead
+// of hanging it. Readers may still read through it after the test (a
+// released track's reader ends in the background): its state lives as long
+// as they hold the hook.
+class StalledDisk {
+ public:
+  explicit StalledDisk(off_t from) : state_(std::make_shared<State>()) {
+    watchdog_ = std::thread([state = state_] {
+      std::unique_lock<std::mutex> lock(state->mutex);
+      if (!state->cv.wait_for(lock, std::chrono::seconds(30), [&] { return state->open; })) {
+        state->open = true;
+        state->watchdog_fired = true;
+        state->cv.notify_all();
+      }
+    });
+    Engine().SetReadHook([state = state_, from](int fd, void* buf, std::size_t n,
+                                                off_t offset) -> ssize_t {
+      if (offset >= from) {
+        std::unique_lock<std::mutex> lock(state->mutex);
+        ++state->held;
+        state->cv.notify_all();
+        state->cv.wait(lock, [&] { return state->open; });
+        --state->held;
+        if (state->eio) {
+          errno = EIO;
+          return -1;
+        }
+      }
+      return ::pread(fd, buf, n, offset);
+    });
+  }
+  ~StalledDisk() {
+    Open(eio());
+    watchdog_.join();
+    Engine().SetReadHook(nullptr);
+  }
+  // Lets the reads through (failing with EIO when `eio`).
+  void Open(bool eio = false) {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->eio = eio;
+    state_->open = true;
+    state_->cv.notify_all();
+  }
+  int Held() {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    return state_->held;
+  }
+  bool WatchdogFired() {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    return state_->watchdog_fired;
+  }
+
+ private:
+  struct State {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool open = false, eio = false, watchdog_fired = false;
+    int held = 0;
+  };
+  bool eio() {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    return state_->eio;
+  }
+
+  std::shared_ptr<State> state_;
+  std::thread watchdog_;
+};
+
+constexpr off_t kWaveDataAt = 44;  // where WaveFile()'s samples begin
+
+TEST_F(SdlMediaPlayerTest, CallsReturnWhileTheReaderIsHeldAndTheSoundComesWithTheData) {
+  StalledDisk disk(kWaveDataAt);
+  auto player = OpenPlayer("tone.wav");
+  Notifications seen;
+  seen.Attach(*player);
+  ASSERT_TRUE(WaitFor([&] { return disk.Held() > 0; })) << "the reader reads ahead at once";
+  player->Play();
+  EXPECT_TRUE(player->IsPlaying());
+  player->Stop();
+  EXPECT_FALSE(player->IsPlaying());
+  player->Play();
+  player->Play();
+  EXPECT_TRUE(player->IsPlaying());
+  // Every call above came back while the read was held.
+  EXPECT_EQ(disk.Held(), 1);
+  EXPECT_FALSE(disk.WatchdogFired());
+  DeliverQueued();
+  EXPECT_EQ(seen.count, 1) << "the stop's notification";
+
+  const std::int64_t before = LastFirstSoundNs();
+  disk.Open();
+  ASSERT_TRUE(WaitFor([&] { return seen.count == 2; }));
+  EXPECT_GT(LastFirstSoundNs(), before) << "the sound came with the data";
+  EXPECT_FALSE(player->IsPlaying());
+}
+
+TEST_F(SdlMediaPlayerTest, APlayerClosedOrDestroyedWhileItsReaderIsHeldLetsTheReaderGo) {
+  const int readers = Engine().LiveReaders();
+  for (const bool destroy : {false, true}) {
+    SCOPED_TRACE(destroy ? "destroyed" : "closed");
+    StalledDisk disk(kWaveDataAt);
+    auto player = OpenPlayer("tone.wav");
+    player->Play();
+    ASSERT_TRUE(WaitFor([&] { return disk.Held() > 0; }));
+    if (destroy) {
+      player.reset();
+    } else {
+      player->Close();
+      EXPECT_FALSE(player->IsPlaying());
+      EXPECT_THROW(player->Play(), MediaError);
+    }
+    EXPECT_FALSE(disk.WatchdogFired());
+    EXPECT_EQ(disk.Held(), 1);
+    disk.Open();
+    // The engine joins the reader once its read returns.
+    EXPECT_TRUE(WaitFor([&] { return Engine().LiveReaders() <= readers; }));
+  }
+}
+
+TEST_F(SdlMediaPlayerTest, OpenGivesUpWaitingForASlowDiskAndTheFileDecidesLater) {
+  dir.Write("text.wav", "not a sound, as the reader finds out late");
+  struct Case {
+    const char* name;
+    bool eio;
+    bool plays;
+  };
+  const Case cases[] = {
+      {"tone.wav", false, true},
+      {"text.wav", false, false},
+      {"tone.wav", true, false},  // the header read fails with EIO
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (c.eio ? " EIO" : ""));
+    auto player = OpenPlayer("tone.wav");  // the device is open
+    StalledDisk disk(0);
+    SetMediaOpenWaitMs(0);
+    player->SetFileName(dir.File(c.name));
+    player->Open();  // returns with the header still unread
+    Notifications seen;
+    seen.Attach(*player);
+    player->Play();
+    EXPECT_TRUE(player->IsPlaying());
+    EXPECT_FALSE(disk.WatchdogFired());
+    const std::int64_t before = LastFirstSoundNs();
+    disk.Open(c.eio);
+    ASSERT_TRUE(WaitFor([&] { return seen.count == 1; }));
+    EXPECT_FALSE(player->IsPlaying());
+    if (c.plays) {
+      EXPECT_GT(LastFirstSoundNs(), before);
+      player->Play();
+      player->Stop();
+    } else {
+      // The play that could not be made ended; the next one says why.
+      EXPECT_THROW(player->Play(), MediaError);
+    }
+  }
+}
+
+TEST_F(SdlMediaPlayerTest, AReadErrorOrACutFileWhilePlayingEndsThePlay) {
+  dir.Write("long.wav", WaveFile(3000));
+  {
+    StalledDisk disk(kWaveDataAt + 65536);
+    auto player = OpenPlayer("long.wav");
+    Notifications seen;
+    seen.Attach(*player);
+    player->Play();
+    ASSERT_TRUE(WaitFor([&] { return disk.Held() > 0; }));
+    disk.Open(/*eio=*/true);
+    ASSERT_TRUE(WaitFor([&] { return seen.count == 1; }));
+    EXPECT_FALSE(player->IsPlaying());
+  }
+  auto player = OpenPlayer("long.wav");
+  Notifications seen;
+  seen.Attach(*player);
+  player->Play();
+  ASSERT_TRUE(QFile::resize(dir.File("long.wav"), 1000));
+  ASSERT_TRUE(WaitFor([&] { return seen.count == 1; })) << "ends well before 3 s of sound";
+  EXPECT_FALSE(player->IsPlaying());
+}
+
+TEST_F(SdlMediaPlayerTest, AFileReplacedByAFolderBeforeOpenIsRefused) {
+  ASSERT_TRUE(QFile::remove(dir.File("tone.wav")));
+  ASSERT_TRUE(QDir(dir.Dir()).mkdir("tone.wav"));
+  auto player = CreateSdlMediaPlayer();
+  player->SetFileName(dir.File("tone.wav"));
+  EXPECT_THROW(player->Open(), MediaError);
+  EXPECT_THROW(player->Play(), MediaError);
+}
+
+TEST_F(SdlMediaPlayerTest, EightMebibytesOfNoteOnsOpenAndStopWithoutHanging) {
+  // Note-ons with no time between them, in running status, up to the size
+  // limit.
+  QByteArray events = QByteArray::fromHex("00903c64");
+  const QByteArray more = QByteArray::fromHex("003c64");
+  const int room = (8 << 20) - 22 - events.size();
+  events.append(more.repeated(room / more.size()));
+  QByteArray file = QByteArray::fromHex("4d546864000000060000000101e0") + "MTrk";
+  for (int shift : {24, 16, 8, 0}) file.append(static_cast<char>((events.size() >> shift) & 0xFF));
+  file.append(events);
+  ASSERT_LE(file.size(), 8 << 20);
+  dir.Write("notes.mid", file);
+  const int readers = Engine().LiveReaders();
+  auto player = OpenPlayer("notes.mid");
+  player->Play();
+  EXPECT_TRUE(player->IsPlaying());
+  player->Stop();
+  player->Close();
+  EXPECT_FALSE(player->IsPlaying());
+  player.reset();
+  EXPECT_TRUE(WaitFor([&] { return Engine().LiveReaders() <= readers; }, 60000));
+}
+
+TEST_F(SdlMediaPlayerTest, AFailedDeviceFailsThatOpenOrPlayAndIsTriedAgain) {
+  SetAudioDeviceIdleCloseMs(50);
+  auto player = OpenPlayer("tone.wav");
+  ASSERT_TRUE(WaitFor([] { return !AudioDeviceIsOpen(); }));
+
+  Engine().FailDeviceOpens(1);
+  EXPECT_THROW(player->Open(), MediaError);
+  EXPECT_THROW(player->Play(), MediaError) << "nothing is open";
+  player->Open();
+  EXPECT_TRUE(AudioDeviceIsOpen());
+  ASSERT_TRUE(WaitFor([] { return !AudioDeviceIsOpen(); }));
+
+  Engine().FailDeviceOpens(1);
+  EXPECT_THROW(player->Play(), MediaError);
+  EXPECT_FALSE(player->IsPlaying());
+  Notifications seen;
+  seen.Attach(*player);
+  const std::int64_t before = LastFirstSoundNs();
+  player->Play();
+  ASSERT_TRUE(WaitFor([&] { return seen.count == 1; }));
+  EXPECT_GT(LastFirstSoundNs(), before);
+}
+
+TEST_F(SdlMediaPlayerTest, AModuleThatCannotBeLoadedFailsThePlayOnly) {
+  dir.Write("not-a-library.so", "text, not a shared library\n");
+  struct Case {
+    const char* name;
+    QString path;
+  };
+  const Case cases[] = {
+      {"missing", dir.File("missing.so")},
+      {"not a library", dir.File("not-a-library.so")},
+      {"a library without an engine", QStringLiteral("libm.so.6")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SoundModule module({c.path});
+    auto player = CreateModuleMediaPlayer(module);
+    player->SetFileName(dir.File("tone.wav"));
+    player->PrepareFor(dir.File("tone.wav"));
+    EXPECT_THROW(player->Open(), MediaError);
+    EXPECT_THROW(player->Play(), MediaError);
+    EXPECT_FALSE(player->IsPlaying());
+    player->Stop();
+    player->Close();
+    EXPECT_EQ(module.Loaded(), nullptr);
+  }
+  // The program's own player is not touched.
+  auto player = OpenPlayer("tone.wav");
+  Notifications seen;
+  seen.Attach(*player);
+  player->Play();
+  EXPECT_TRUE(WaitFor([&] { return seen.count == 1; }));
 }
 
 TEST(FakeMediaPlayerTest, RecordsCallsAndQueuesNotificationsUntilDelivered) {

@@ -10,7 +10,7 @@ install=$1
 built=$2
 pid=""
 trap '[ -n "$pid" ] && kill -TERM $pid 2>/dev/null; rm -rf "$work"' EXIT
-files=(tickwell "ボタンSoucer.bmp" "ボタンsozai#2.bmp" "ボタンAlarm.bmp" "文字盤Clock#1.bmp"
+files=(tickwell tickwell_audio.so "ボタンSoucer.bmp" "ボタンsozai#2.bmp" "ボタンAlarm.bmp" "文字盤Clock#1.bmp"
        "1#Alarm.wav" tickwell.html tickwell.png)
 
 # Two homes: a plain one, and one whose path needs quoting in Exec.

@@ -120,12 +120,13 @@ drag() {  # drag X Y DX DY
   sleep 0.5
 }
 
-# The program copied into a folder with the default files it loads beside it
-# (settings are written there too).
+# The program copied into a folder with the sound engine module and the
+# default files it loads beside it (settings are written there too).
 copy_program() {  # copy_program EXECUTABLE DEFAULT_FILES_DIR FOLDER [EXTRA-FILE...]
   local f
   mkdir -p "$3"
   cp "$1" "$3/tickwell"
+  cp "$(dirname "$1")/tickwell_audio.so" "$3/"
   for f in "ボタンSoucer.bmp" "ボタンsozai#2.bmp" "ボタンAlarm.bmp" "文字盤Clock#1.bmp" "1#Alarm.wav" "${@:4}"; do
     cp "$2/$f" "$3/"
   done

@@ -1,0 +1,13 @@
+# What the whole-program measurements share: a scratch folder "$work",
+# removed at the end, with a runtime directory of its own (the program's
+# one-copy-per-user lock lives there), and the program copied into it beside
+# its sound engine module and default files.
+#   source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+#   scratch_program BUILD_DIR
+scratch_program() {
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  export XDG_RUNTIME_DIR=$work/run
+  mkdir -m 700 "$XDG_RUNTIME_DIR"
+  cp "$1/tickwell" "$1/tickwell_audio.so" "$1"/*.bmp "$1"/*.wav "$work/"
+}

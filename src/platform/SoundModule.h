@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "platform/MediaPlayer.h"
+#include "platform/audio/AudioEngine.h"
+
+// The audio engine module (tickwell_audio.so): found, loaded with dlopen and
+// asked for its engine on first use. A module that cannot be loaded is
+// tried again at the next use. Once loaded it stays for the rest of the
+// run; its threads are ended and joined when the application object goes
+// (or at exit without one).
+class SoundModule {
+ public:
+  // Tries each path in turn.
+  explicit SoundModule(QStringList candidates);
+  ~SoundModule();
+  SoundModule(const SoundModule&) = delete;
+  SoundModule& operator=(const SoundModule&) = delete;
+
+  // The program's module: SetAudioModulePath()'s path when one is set, else
+  // beside the executable, else ../lib/tickwell/ relative to it.
+  static SoundModule& Process();
+
+  // The engine, loading the module first when needed (and waiting for a
+  // load already under way). Throws MediaError when it cannot be loaded or
+  // the engine has ended.
+  audio::Engine& Engine();
+  // The engine when loaded, else null; never loads nor waits for a load.
+  audio::Engine* Loaded();
+  // Starts loading in the background (and the MIDI sound font with it).
+  void LoadAhead(bool midi);
+  // Waits for a background load under way (UI thread).
+  void WaitForLoad();
+
+ private:
+  const QStringList candidates_;
+  std::mutex mutex_;  // held while loading
+  std::atomic<audio::Engine*> engine_{nullptr};
+  std::thread loader_;  // used from the UI thread only
+  std::atomic<bool> loader_done_{false};
+  std::atomic<bool> want_midi_{false};
+};
+
+// Where the program's module is; for tests and benchmarks, whose
+// executables do not sit beside it. Call before the first sound.
+void SetAudioModulePath(const QString& path);
+
+// A player on a module of its own choosing (tests: a missing or broken
+// module). The module must outlive the player.
+std::unique_ptr<MediaPlayer> CreateModuleMediaPlayer(SoundModule& module);
+
+// True once the engines have ended (the application object has gone).
+bool AudioEnded();

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+#include "platform/MediaPlayer.h"
+
+// A player that records calls. Like the real one it queues its
+// notifications; tests deliver them with DeliverNotifications().
+class FakeMediaPlayer : public MediaPlayer {
+ public:
+  void SetFileName(const QString& path) override { file = path; }
+  QString FileName() const override { return file; }
+  void Open() override;
+  void Play() override;
+  bool IsPlaying() const override { return playing; }
+  void Stop() override;
+  void Close() override;
+  // Simulates the end of a play.
+  void FinishPlay();
+  // Runs on_notify once for every queued notification (and for those that
+  // those calls queue in turn); returns how many ran. A handler that queues
+  // one more every time stops after kMaxDeliveries.
+  int DeliverNotifications();
+  static constexpr int kMaxDeliveries = 1000;
+
+  QString file;
+  bool fail_open = false;  // Open() throws MediaError
+  bool open = false;
+  bool playing = false;
+  int pending = 0;  // notifications not delivered yet
+  int opens = 0, plays = 0, stops = 0, closes = 0;
+};
