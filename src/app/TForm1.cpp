@@ -138,12 +138,15 @@ void TForm1::CreateTrayIcon() {
                 break;
             }
           });
-  // The tray opens the menu at the mouse; the button becomes the foreground
-  // window first.
+  // The button, which otherwise never takes the focus, becomes the
+  // foreground window while its menu is open, from the tray or the centre:
+  // in a Wayland session the menu gets the keyboard only through a window of
+  // the program that has the focus.
   connect(PopupMenu1, &QMenu::aboutToShow, this, [this] {
-    if (!menu_from_centre_)
-      services_.desktop.SetForegroundWindow(static_cast<WindowHandle>(winId()));
+    ws::SetAcceptsFocus(this, true);
+    services_.desktop.SetForegroundWindow(static_cast<WindowHandle>(winId()));
   });
+  connect(PopupMenu1, &QMenu::aboutToHide, this, [this] { ws::SetAcceptsFocus(this, false); });
   // Without a notification area the program runs without the icon; one that
   // appears later (a panel started after the program at login) takes it in.
   TrayIcon1->show();
@@ -381,9 +384,7 @@ void TForm1::Image1MouseDown(TMouseButton, TShiftState shift, int, int) {
   SyncPosition();
   if (shift & ssRight) {
     if (AlarmPictureShows() || (shift & ssLeft)) return;
-    menu_from_centre_ = true;
     PopupMenu1->popup(QPoint(x() + 50, y() + 50));
-    menu_from_centre_ = false;
     return;
   }
   shift_at_press = services_.desktop.ShiftDown();

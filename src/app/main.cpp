@@ -17,7 +17,9 @@
 
 int main(int argc, char** argv) {
   ShutdownSignals::CatchEarly();
-  PreferX11UnderXWayland();
+  const DisplayChoice display = ChooseDisplay();
+  if (!display.message.isEmpty()) std::fprintf(stderr, "%s\n", qPrintable(display.message));
+  if (!display.usable) return 1;
   DropUnusableScaleFactor();
   TApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("tickwell"));

@@ -1,6 +1,7 @@
 #include "platform/WindowServices.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QPainterPath>
 #include <QPointer>
@@ -65,6 +66,50 @@ void SendAboveState(QWidget* w, bool on) {
              &ev);
   XFlush(dpy);
 }
+
+// Adds WM_TAKE_FOCUS to the window's WM_PROTOCOLS or removes it. Window
+// managers read the list when they take the window in and again when it
+// changes.
+void SetTakeFocusProtocol(QWidget* w, bool on) {
+  Display* dpy = X11Display();
+  const WId id = w->internalWinId();
+  if (!dpy || !id) return;
+  const Atom take_focus = XInternAtom(dpy, "WM_TAKE_FOCUS", False);
+  Atom* protocols = nullptr;
+  int count = 0;
+  std::vector<Atom> kept;
+  if (XGetWMProtocols(dpy, static_cast<Window>(id), &protocols, &count)) {
+    for (int i = 0; i < count; ++i)
+      if (protocols[i] != take_focus) kept.push_back(protocols[i]);
+    XFree(protocols);
+  }
+  if (on) kept.push_back(take_focus);
+  XSetWMProtocols(dpy, static_cast<Window>(id), kept.data(), static_cast<int>(kept.size()));
+  XFlush(dpy);
+}
+
+// Drops WM_TAKE_FOCUS from each native window the toolkit makes for a
+// widget that does not take the focus (it offers the protocol on every
+// window it makes), before the window is first mapped.
+class FocusRefusal : public QObject {
+ public:
+  explicit FocusRefusal(QWidget* w) : QObject(w) { w->installEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    // The show event comes once the native window exists, before it maps.
+    if (event->type() == QEvent::Show) {
+      auto* w = static_cast<QWidget*>(watched);
+      if (w->internalWinId() != done_ && !AcceptsFocus(w)) {
+        SetTakeFocusProtocol(w, false);
+        done_ = w->internalWinId();
+      }
+    }
+    return false;
+  }
+  void Forget() { done_ = 0; }
+
+ private:
+  WId done_ = 0;  // the native window already without the protocol
+};
 
 }  // namespace
 
@@ -284,9 +329,35 @@ void SetTopMost(QWidget* w, bool on) {
 
 bool IsTopMost(const QWidget* w) { return w->windowFlags().testFlag(Qt::WindowStaysOnTopHint); }
 
+void SetAcceptsFocus(QWidget* w, bool on) {
+  Qt::WindowFlags flags = w->windowFlags();
+  flags.setFlag(Qt::WindowDoesNotAcceptFocus, !on);
+  // As for the top-most state: the native window is told, not re-created.
+  w->overrideWindowFlags(flags);
+  if (QWindow* win = w->windowHandle()) win->setFlags(flags);
+  FocusRefusal* refusal = nullptr;
+  for (QObject* child : w->children())
+    if ((refusal = dynamic_cast<FocusRefusal*>(child))) break;
+  if (!refusal) refusal = new FocusRefusal(w);
+  refusal->Forget();
+  SetTakeFocusProtocol(w, on);
+}
+
+bool AcceptsFocus(const QWidget* w) {
+  return !w->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus);
+}
+
 void MakeToolWindow(QWidget* w) {
   w->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint |
                     (w->windowFlags() & Qt::WindowStaysOnTopHint));
+  SetAcceptsFocus(w, false);
+}
+
+void MakeGlanceWindow(QWidget* w) {
+  w->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint |
+                    (w->windowFlags() & Qt::WindowStaysOnTopHint));
+  w->setAttribute(Qt::WA_ShowWithoutActivating);
+  SetAcceptsFocus(w, false);
 }
 
 bool StartInteractiveMove(QWidget* w) {

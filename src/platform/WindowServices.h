@@ -64,8 +64,28 @@ void FlushWindowSystem();
 void SetTopMost(QWidget* w, bool on);
 bool IsTopMost(const QWidget* w);
 
-// Frameless tool window with no taskbar entry.
+// Whether a top-level window may take the keyboard focus. One that may not
+// never takes it, so that a press on it leaves the focus with the window that
+// had it: the toolkit does not ask for it at a press, and window managers
+// and compositors neither give it at a click nor pass it on to it (on X11
+// its input hint is false and it offers no WM_TAKE_FOCUS). In a Wayland
+// session that matters most: the focus stays with the native window that
+// has it, which X11 could not give back afterwards. Works on visible windows
+// too, without hiding or re-creating them.
+void SetAcceptsFocus(QWidget* w, bool on);
+bool AcceptsFocus(const QWidget* w);
+
+// Frameless tool window with no taskbar entry that does not take the focus.
 void MakeToolWindow(QWidget* w);
+
+// A frameless window with no taskbar entry that shows for a glance while
+// the program is not the active one (the large clock): it does not take the
+// focus, is shown without activating, and on X11 it bypasses the window
+// manager (override-redirect), which therefore neither focuses nor hides it.
+// A managed tool window would not do: KWin hides the tool windows of a
+// program that is not the active one, all but the first it took in.
+// Raising it works; the window manager's "above" state does not apply.
+void MakeGlanceWindow(QWidget* w);
 
 // Hands the window to the window system's interactive move. Returns false
 // where the system offers none; the caller then follows the mouse itself.
