@@ -227,14 +227,14 @@ void TForm1::BuildButton() {
   Panel_daiza->setGeometry(0, 0, S, S);
   Image4->setGeometry(0, 0, S, S);
   ws::SetEllipticShape(this, {QRect(0, 0, S, S), QRect(1, 1, S, S)});
-  ws::SetWindowRegion(Panel_daiza, ws::EllipticRegion(0, 0, S, S));
+  ws::SetEllipticShape(Panel_daiza, {QRect(0, 0, S, S)});
 
   const int P = static_cast<int>(std::trunc(S * 2.0 / 3.0 + 0.5));
   const int o = static_cast<int>(std::trunc(S / 6.0 + 0.5));
   Panel0->setGeometry(o, o, P, P);
   PaintBox1->setGeometry(0, 0, P, P);
   SetRestingLayout();
-  ws::SetWindowRegion(Panel0, ws::EllipticRegion(0, 0, P, P));
+  ws::SetEllipticShape(Panel0, {QRect(0, 0, P, P)});
 
   LoadButtonPicture(
       Image1, state_.button_path, datafile::kCentre,
@@ -309,7 +309,7 @@ void TForm1::PaintBox1Paint(Canvas& c) {
 
 void TForm1::PlaceCentre(const QRect& box) {
   Panel1->setGeometry(box);
-  ws::SetWindowRegion(Panel1, ws::EllipticRegion(0, 0, box.width(), box.height()));
+  ws::SetEllipticShape(Panel1, {QRect(QPoint(0, 0), box.size())});
   Image1->setGeometry(0, 0, box.width(), box.height());
   Image3->setGeometry(0, 0, box.width(), box.height());
 }

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QPainterPath>
 #include <QPointer>
 #include <QScreen>
 #include <QStyle>
@@ -194,18 +195,49 @@ QRegion EllipsesAt(const std::vector<QRect>& boxes, qreal ratio) {
   return region;
 }
 
+// The boxes SetEllipticShape gave a widget; none when it gave none.
+std::vector<QRect> StoredBoxes(const QWidget* w) {
+  std::vector<QRect> boxes;
+  for (const QVariant& v : w->property(kShapeBoxes).toList()) boxes.push_back(v.toRect());
+  return boxes;
+}
+
+// A child widget's mask. At a device pixel ratio above 1 it holds every
+// logical pixel that the ellipses at device pixels touch: the painting is
+// cut to the device pixels by DeviceClip, within the mask.
+void ApplyChildShape(QWidget* w) {
+  const std::vector<QRect> boxes = StoredBoxes(w);
+  const double ratio = DeviceRatio(w);
+  if (ratio == 1.0) {
+    w->setMask(EllipsesAt(boxes, 1.0));
+    return;
+  }
+  std::vector<QRect> cover;
+  for (const QRect& r : EllipsesAt(boxes, ratio)) {
+    const int left = static_cast<int>(std::floor(r.left() / ratio));
+    const int top = static_cast<int>(std::floor(r.top() / ratio));
+    const int right = static_cast<int>(std::ceil((r.right() + 1) / ratio));
+    const int bottom = static_cast<int>(std::ceil((r.bottom() + 1) / ratio));
+    cover.emplace_back(QPoint(left, top), QPoint(right - 1, bottom - 1));
+  }
+  QRegion mask;
+  for (const QRect& r : cover) mask += r;
+  w->setMask(mask);
+}
+
 // Cuts the native window at its device pixels.
 void ApplyDeviceShape(QWidget* w) {
+  if (!w->isWindow()) {
+    ApplyChildShape(w);
+    return;
+  }
   Display* dpy = X11Display();
   QWindow* window = w->windowHandle();
   if (!dpy || !window || !window->handle()) return;
-  const QVariant stored = w->property(kShapeBoxes);
-  if (!stored.isValid()) return;
+  if (!w->property(kShapeBoxes).isValid()) return;
   const qreal ratio = window->devicePixelRatio();
   if (ratio == 1.0) return;  // the toolkit's own shape is exact
-  std::vector<QRect> boxes;
-  for (const QVariant& v : stored.toList()) boxes.push_back(v.toRect());
-  const QRegion region = EllipsesAt(boxes, ratio);
+  const QRegion region = EllipsesAt(StoredBoxes(w), ratio);
   std::vector<XRectangle> rects;
   for (const QRect& r : region) {
     rects.push_back({static_cast<short>(r.x()), static_cast<short>(r.y()),
@@ -216,8 +248,9 @@ void ApplyDeviceShape(QWidget* w) {
                           rects.data(), static_cast<int>(rects.size()), ShapeSet, YXBanded);
 }
 
-// Applies a window's device shape again whenever the toolkit may have set
-// its own: when the window is shown, and when it moves to another screen.
+// Applies a widget's device shape again whenever the toolkit may have set
+// its own or the device pixels may have changed: when the widget is shown,
+// and when its window moves to another screen.
 class DeviceShapeKeeper : public QObject {
  public:
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -247,16 +280,40 @@ int DevicePixels(int logical, const QWidget* w) {
 }
 
 void SetEllipticShape(QWidget* w, const std::vector<QRect>& boxes, bool flush) {
-  w->setMask(EllipsesAt(boxes, 1.0));
-  if (w->isWindow()) {
-    QVariantList stored;
-    for (const QRect& b : boxes) stored.push_back(b);
-    const bool first = !w->property(kShapeBoxes).isValid();
-    w->setProperty(kShapeBoxes, stored);
-    if (first) w->installEventFilter(&Keeper());
-    ApplyDeviceShape(w);
-  }
+  if (w->isWindow()) w->setMask(EllipsesAt(boxes, 1.0));
+  QVariantList stored;
+  for (const QRect& b : boxes) stored.push_back(b);
+  const bool first = !w->property(kShapeBoxes).isValid();
+  w->setProperty(kShapeBoxes, stored);
+  if (first) w->installEventFilter(&Keeper());
+  ApplyDeviceShape(w);
   if (flush) FlushWindowSystem();
+}
+
+std::optional<QPainterPath> DeviceClip(const QWidget* w) {
+  const double ratio = DeviceRatio(w);
+  if (ratio == 1.0) return std::nullopt;
+  // The widget's own shape and those of the children it lies in, at device
+  // pixels from the widget's corner.
+  std::optional<QRegion> clip;
+  for (const QWidget* a = w; a && !a->isWindow(); a = a->parentWidget()) {
+    const std::vector<QRect> boxes = StoredBoxes(a);
+    if (boxes.empty()) continue;
+    const QPointF offset = QPointF(w->mapFrom(a, QPoint(0, 0))) * ratio;
+    const QRegion region = EllipsesAt(boxes, ratio).translated(offset.toPoint());
+    clip = clip ? clip->intersected(region) : region;
+  }
+  if (!clip) return std::nullopt;
+  QPainterPath path;
+  for (const QRect& r : *clip) {
+    path.addRect(r.x() / ratio, r.y() / ratio, r.width() / ratio, r.height() / ratio);
+  }
+  return path;
+}
+
+bool InsideShape(const QWidget* w, QPoint p) {
+  const std::vector<QRect> boxes = StoredBoxes(w);
+  return boxes.empty() || EllipsesAt(boxes, 1.0).contains(p);
 }
 
 void SetTopMost(QWidget* w, bool on) {

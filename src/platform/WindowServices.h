@@ -2,8 +2,10 @@
 
 #include <QRect>
 #include <QRegion>
+#include <optional>
 #include <vector>
 
+class QPainterPath;
 class QWidget;
 
 // Window services the desktop button and the clock window rely on.
@@ -30,7 +32,18 @@ int DevicePixels(int logical, const QWidget* w);
 // its device pixels (the ellipses of the boxes scaled), so its rim is as
 // smooth as the picture inside; the toolkit's own shape would repeat each
 // logical pixel. The device shape follows the window to other screens.
+// A child widget cannot be cut finer than its logical pixels: there its
+// mask holds every logical pixel the device ellipses touch, and its
+// painting (and its children's) is cut to them by DeviceClip. At a ratio
+// of 1 the mask is the ellipses themselves.
 void SetEllipticShape(QWidget* w, const std::vector<QRect>& boxes, bool flush = false);
+// The path, in the widget's logical pixels, that keeps its painting inside
+// the device pixels of its own elliptic shape and those of the child widgets
+// it lies in; none at a ratio of 1, or when there is no such shape.
+std::optional<QPainterPath> DeviceClip(const QWidget* w);
+// Whether a point of a widget lies in its elliptic shape at logical pixels
+// (the shape the mouse meets); true for a widget without one.
+bool InsideShape(const QWidget* w, QPoint p);
 
 // Where the window system has a top-level window, in logical pixels (the
 // window system counts device pixels; the monitor under the point converts).
