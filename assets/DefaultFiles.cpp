@@ -10,13 +10,17 @@
 namespace art {
 namespace {
 
-// The pictures are drawn at twice the size they are shown at by default, so
-// they stay crisp when the button is made larger.
+// The pictures are drawn at twice the size they are shown at by default
+// (the button 45 pixels across, the dial of a clock of radius 200), so they
+// stay crisp when the button is made larger and on screens with two device
+// pixels to a logical one.
 constexpr int kPedestalSize = 90;
 constexpr int kCentreSize = 60;
-constexpr int kDialSize = 400;
-// The icon that desktop entries show.
+constexpr int kDialSize = 800;
+// The icon that desktop entries show, and the same at twice the size for
+// screens with two device pixels to a logical one.
 constexpr int kIconSize = 256;
+constexpr int kIconSize2x = 512;
 
 bool WriteBytes(const QString& path, const QByteArray& bytes) {
   QSaveFile file(path);
@@ -53,6 +57,7 @@ bool WriteDefaultFiles(const QString& dir) {
   ok &= WriteBitmap(target.filePath(QStringLiteral("文字盤Clock#1.bmp")), DialPicture(kDialSize));
   ok &= WriteBytes(target.filePath(QStringLiteral("1#Alarm.wav")), ChimeWave());
   ok &= WritePng(target.filePath(QStringLiteral("tickwell.png")), ProgramIcon(kIconSize));
+  ok &= WritePng(target.filePath(QStringLiteral("tickwell@2x.png")), ProgramIcon(kIconSize2x));
   return ok;
 }
 

@@ -41,7 +41,8 @@ void SetTextColor(QWidget* w, TColor color) {
 
 }  // namespace
 
-void TAlarmPanel::paintEvent(QPaintEvent*) {
+void TAlarmPanel::paintEvent(QPaintEvent* e) {
+  TPanel::paintEvent(e);
   // A raised edge, so that a released panel stands out from the dialog.
   QPainter p(this);
   const int w = width(), h = height();

@@ -137,12 +137,15 @@ void TForm1::CreateTrayIcon() {
                 break;
             }
           });
-  // The tray opens the menu at the mouse; the button becomes the foreground
-  // window first.
+  // The button, which otherwise never takes the focus, becomes the
+  // foreground window while its menu is open, from the tray or the centre:
+  // in a Wayland session the menu gets the keyboard only through a window of
+  // the program that has the focus.
   connect(PopupMenu1, &QMenu::aboutToShow, this, [this] {
-    if (!menu_from_centre_)
-      services_.desktop.SetForegroundWindow(static_cast<WindowHandle>(winId()));
+    ws::SetAcceptsFocus(this, true);
+    services_.desktop.SetForegroundWindow(static_cast<WindowHandle>(winId()));
   });
+  connect(PopupMenu1, &QMenu::aboutToHide, this, [this] { ws::SetAcceptsFocus(this, false); });
   // Without a notification area the program runs without the icon; one that
   // appears later (a panel started after the program at login) takes it in.
   TrayIcon1->show();
@@ -230,14 +233,14 @@ void TForm1::BuildButton() {
   Panel_daiza->setGeometry(0, 0, S, S);
   Image4->setGeometry(0, 0, S, S);
   ws::SetEllipticShape(this, {QRect(0, 0, S, S), QRect(1, 1, S, S)});
-  ws::SetWindowRegion(Panel_daiza, ws::EllipticRegion(0, 0, S, S));
+  ws::SetEllipticShape(Panel_daiza, {QRect(0, 0, S, S)});
 
   const int P = static_cast<int>(std::trunc(S * 2.0 / 3.0 + 0.5));
   const int o = static_cast<int>(std::trunc(S / 6.0 + 0.5));
   Panel0->setGeometry(o, o, P, P);
   PaintBox1->setGeometry(0, 0, P, P);
   SetRestingLayout();
-  ws::SetWindowRegion(Panel0, ws::EllipticRegion(0, 0, P, P));
+  ws::SetEllipticShape(Panel0, {QRect(0, 0, P, P)});
 
   LoadButtonPicture(
       Image1, state_.button_path, datafile::kCentre,
@@ -312,7 +315,7 @@ void TForm1::PaintBox1Paint(Canvas& c) {
 
 void TForm1::PlaceCentre(const QRect& box) {
   Panel1->setGeometry(box);
-  ws::SetWindowRegion(Panel1, ws::EllipticRegion(0, 0, box.width(), box.height()));
+  ws::SetEllipticShape(Panel1, {QRect(QPoint(0, 0), box.size())});
   Image1->setGeometry(0, 0, box.width(), box.height());
   Image3->setGeometry(0, 0, box.width(), box.height());
 }
@@ -387,9 +390,7 @@ void TForm1::Image1MouseDown(TMouseButton, TShiftState shift, int, int) {
   SyncPosition();
   if (shift & ssRight) {
     if (AlarmPictureShows() || (shift & ssLeft)) return;
-    menu_from_centre_ = true;
     PopupMenu1->popup(QPoint(x() + 50, y() + 50));
-    menu_from_centre_ = false;
     return;
   }
   shift_at_press = services_.desktop.ShiftDown();

@@ -113,7 +113,8 @@ class TForm1 : public QWidget, public ButtonHost, private AlarmView {
   void MonitorsChanged();
 
   // A later start of the program asks the running one to come forward: the
-  // button is raised and made the foreground window.
+  // button is raised and asked to be the foreground window, which, as it
+  // never takes the focus, leaves the focus where it is.
   void BringToFront();
 
   // Components, named as the window names them.
@@ -187,7 +188,6 @@ class TForm1 : public QWidget, public ButtonHost, private AlarmView {
   TForm2* clock_form_ = nullptr;     // the same, for the settings dialog
   QWidget* countdown_dialog_ = nullptr;
   bool shut_down_ = false;
-  bool menu_from_centre_ = false;  // the menu is being opened by a right press on the centre
   AlarmDispatcher* dispatcher_ = nullptr;
   bool collecting_messages_ = false;
   QStringList startup_messages_;

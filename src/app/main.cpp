@@ -61,7 +61,9 @@ void AfterFirstFrame(QWidget* window, std::function<void()> then) {
 
 int main(int argc, char** argv) {
   ShutdownSignals::CatchEarly();
-  PreferX11UnderXWayland();
+  const DisplayChoice display = ChooseDisplay();
+  if (!display.message.isEmpty()) std::fprintf(stderr, "%s\n", qPrintable(display.message));
+  if (!display.usable) return 1;
   DropUnusableScaleFactor();
   TApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("tickwell"));

@@ -37,14 +37,11 @@ constexpr int kExposeFallbackMs = 300;
 }  // namespace
 
 TForm2::TForm2(SharedState& state, Clock& clock, Random& random, QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus),
-      state_(state),
-      clock_(clock),
-      random_(random) {
+    : QWidget(parent), state_(state), clock_(clock), random_(random) {
   opening_ms = OnScreenMs(kOpeningMsOnScreen);
   // The clock shows while the button is held; it must never take the focus
   // from the window the user was working in.
-  setAttribute(Qt::WA_ShowWithoutActivating);
+  ws::MakeGlanceWindow(this);
   setAttribute(Qt::WA_OpaquePaintEvent);
   Timer1 = new QTimer(this);
   Timer1->setInterval(kTickMs);

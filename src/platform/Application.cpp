@@ -1,11 +1,18 @@
 #include "platform/Application.h"
 
+#include <sys/stat.h>
+
+#include <QFile>
+#include <QStringList>
 #include <cmath>
 #include <cstdio>
 #include <utility>
 
 #include "platform/IniFile.h"
 #include "platform/MessageService.h"
+
+// Xlib last: its macros (Bool, Status, None) clash with the toolkit's names.
+#include <X11/Xlib.h>
 
 namespace {
 ExceptionHook& Hook() {
@@ -91,9 +98,47 @@ bool DropUnusableScaleFactor() {
   return true;
 }
 
-void PreferX11UnderXWayland() {
-  if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) return;
-  if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || qEnvironmentVariableIsEmpty("DISPLAY"))
-    return;
-  qputenv("QT_QPA_PLATFORM", "xcb");
+DisplayProbe SystemDisplayProbe() {
+  return {
+      [] {
+        Display* display = XOpenDisplay(nullptr);
+        if (!display) return false;
+        XCloseDisplay(display);
+        return true;
+      },
+      [] {
+        const QString name = qEnvironmentVariable("WAYLAND_DISPLAY");
+        const QString path =
+            name.startsWith('/') ? name : qEnvironmentVariable("XDG_RUNTIME_DIR") + '/' + name;
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISSOCK(st.st_mode);
+      },
+  };
+}
+
+DisplayChoice ChooseDisplay(const DisplayProbe& probe) {
+  if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) return {};
+  const QString x11 = qEnvironmentVariable("DISPLAY");
+  const QString wayland = qEnvironmentVariable("WAYLAND_DISPLAY");
+  const bool x11_opens = !x11.isEmpty() && probe.x11_opens();
+  const bool wayland_there = !wayland.isEmpty() && probe.wayland_socket();
+  if (x11_opens) {
+    if (!wayland.isEmpty()) qputenv("QT_QPA_PLATFORM", "xcb");
+    return {};
+  }
+  const QString no_x11 = QStringLiteral("cannot open the X display \"%1\"").arg(x11);
+  if (wayland_there) {
+    qputenv("QT_QPA_PLATFORM", "wayland");
+    if (x11.isEmpty()) return {};
+    return {true, QStringLiteral("tickwell: %1; the button shows as a Wayland window, which cannot "
+                                 "keep its place or stay above the other windows")
+                      .arg(no_x11)};
+  }
+  QStringList why;
+  if (!x11.isEmpty()) why << no_x11;
+  if (!wayland.isEmpty()) why << QStringLiteral("no Wayland display \"%1\"").arg(wayland);
+  if (why.isEmpty()) why << QStringLiteral("DISPLAY and WAYLAND_DISPLAY are unset");
+  return {false, QStringLiteral("tickwell: no display to open (%1); start it from a desktop "
+                                "session, or under xvfb-run")
+                     .arg(why.join(QStringLiteral(", ")))};
 }

@@ -2,11 +2,22 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <cmath>
 
 #include "platform/Canvas.h"
 #include "platform/PictureFile.h"
 #include "platform/WindowServices.h"
+
+namespace {
+
+// Keeps a painter inside the widget's elliptic shape (and its parents') at
+// device pixels, where its mask is coarser.
+void ClipToShape(QPainter& p, const QWidget* w) {
+  if (const std::optional<QPainterPath> clip = ws::DeviceClip(w)) p.setClipPath(*clip);
+}
+
+}  // namespace
 
 QFont DialogFont() {
   QFont f(QStringLiteral("IPAPGothic"));
@@ -60,7 +71,6 @@ bool MouseHandlers::Dispatch(QMouseEvent* e) {
 }
 
 TPanel::TPanel(QWidget* parent, TColor color) : TMouseControl(parent), color_(color) {
-  setAutoFillBackground(true);
   SetColor(color);
 }
 
@@ -69,6 +79,15 @@ void TPanel::SetColor(TColor color) {
   QPalette pal = palette();
   pal.setColor(QPalette::Window, ToQColor(color));
   setPalette(pal);
+  update();
+}
+
+void TPanel::paintEvent(QPaintEvent*) {
+  // The background is painted here rather than filled by the toolkit, so
+  // that an elliptic panel's rim follows the device pixels.
+  QPainter p(this);
+  ClipToShape(p, this);
+  p.fillRect(rect(), palette().brush(backgroundRole()));
 }
 
 TImage::TImage(QWidget* parent) : TMouseControl(parent) { setMouseTracking(true); }
@@ -88,10 +107,17 @@ bool TImage::LoadFromFile(const QString& path) {
 void TImage::paintEvent(QPaintEvent*) {
   if (picture_.isNull()) return;
   QPainter p(this);
+  ClipToShape(p, this);
   p.drawImage(rect(), picture_);
 }
 
 void TMouseControl::mousePressEvent(QMouseEvent* e) {
+  // A press on the rim of an elliptic control, outside its shape at logical
+  // pixels, belongs to what lies under it: the parent.
+  if (!ws::InsideShape(this, e->position().toPoint())) {
+    e->ignore();
+    return;
+  }
   if (!mouse.Dispatch(e)) QWidget::mousePressEvent(e);
 }
 void TMouseControl::mouseReleaseEvent(QMouseEvent* e) {
@@ -118,5 +144,6 @@ void TPaintBox::paintEvent(QPaintEvent*) {
     on_paint(canvas);
   }
   QPainter p(this);
+  ClipToShape(p, this);
   p.drawImage(0, 0, img);
 }

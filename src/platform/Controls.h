@@ -61,6 +61,9 @@ class TPanel : public TMouseControl {
   void SetColor(TColor color);
   TColor Color() const { return color_; }
 
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+
  private:
   TColor color_;
 };

@@ -1,7 +1,9 @@
 #include "platform/WindowServices.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QGuiApplication>
+#include <QPainterPath>
 #include <QPointer>
 #include <QScreen>
 #include <QStyle>
@@ -64,6 +66,50 @@ void SendAboveState(QWidget* w, bool on) {
              &ev);
   XFlush(dpy);
 }
+
+// Adds WM_TAKE_FOCUS to the window's WM_PROTOCOLS or removes it. Window
+// managers read the list when they take the window in and again when it
+// changes.
+void SetTakeFocusProtocol(QWidget* w, bool on) {
+  Display* dpy = X11Display();
+  const WId id = w->internalWinId();
+  if (!dpy || !id) return;
+  const Atom take_focus = XInternAtom(dpy, "WM_TAKE_FOCUS", False);
+  Atom* protocols = nullptr;
+  int count = 0;
+  std::vector<Atom> kept;
+  if (XGetWMProtocols(dpy, static_cast<Window>(id), &protocols, &count)) {
+    for (int i = 0; i < count; ++i)
+      if (protocols[i] != take_focus) kept.push_back(protocols[i]);
+    XFree(protocols);
+  }
+  if (on) kept.push_back(take_focus);
+  XSetWMProtocols(dpy, static_cast<Window>(id), kept.data(), static_cast<int>(kept.size()));
+  XFlush(dpy);
+}
+
+// Drops WM_TAKE_FOCUS from each native window the toolkit makes for a
+// widget that does not take the focus (it offers the protocol on every
+// window it makes), before the window is first mapped.
+class FocusRefusal : public QObject {
+ public:
+  explicit FocusRefusal(QWidget* w) : QObject(w) { w->installEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    // The show event comes once the native window exists, before it maps.
+    if (event->type() == QEvent::Show) {
+      auto* w = static_cast<QWidget*>(watched);
+      if (w->internalWinId() != done_ && !AcceptsFocus(w)) {
+        SetTakeFocusProtocol(w, false);
+        done_ = w->internalWinId();
+      }
+    }
+    return false;
+  }
+  void Forget() { done_ = 0; }
+
+ private:
+  WId done_ = 0;  // the native window already without the protocol
+};
 
 }  // namespace
 
@@ -149,18 +195,49 @@ QRegion EllipsesAt(const std::vector<QRect>& boxes, qreal ratio) {
   return region;
 }
 
+// The boxes SetEllipticShape gave a widget; none when it gave none.
+std::vector<QRect> StoredBoxes(const QWidget* w) {
+  std::vector<QRect> boxes;
+  for (const QVariant& v : w->property(kShapeBoxes).toList()) boxes.push_back(v.toRect());
+  return boxes;
+}
+
+// A child widget's mask. At a device pixel ratio above 1 it holds every
+// logical pixel that the ellipses at device pixels touch: the painting is
+// cut to the device pixels by DeviceClip, within the mask.
+void ApplyChildShape(QWidget* w) {
+  const std::vector<QRect> boxes = StoredBoxes(w);
+  const double ratio = DeviceRatio(w);
+  if (ratio == 1.0) {
+    w->setMask(EllipsesAt(boxes, 1.0));
+    return;
+  }
+  std::vector<QRect> cover;
+  for (const QRect& r : EllipsesAt(boxes, ratio)) {
+    const int left = static_cast<int>(std::floor(r.left() / ratio));
+    const int top = static_cast<int>(std::floor(r.top() / ratio));
+    const int right = static_cast<int>(std::ceil((r.right() + 1) / ratio));
+    const int bottom = static_cast<int>(std::ceil((r.bottom() + 1) / ratio));
+    cover.emplace_back(QPoint(left, top), QPoint(right - 1, bottom - 1));
+  }
+  QRegion mask;
+  for (const QRect& r : cover) mask += r;
+  w->setMask(mask);
+}
+
 // Cuts the native window at its device pixels.
 void ApplyDeviceShape(QWidget* w) {
+  if (!w->isWindow()) {
+    ApplyChildShape(w);
+    return;
+  }
   Display* dpy = X11Display();
   QWindow* window = w->windowHandle();
   if (!dpy || !window || !window->handle()) return;
-  const QVariant stored = w->property(kShapeBoxes);
-  if (!stored.isValid()) return;
+  if (!w->property(kShapeBoxes).isValid()) return;
   const qreal ratio = window->devicePixelRatio();
   if (ratio == 1.0) return;  // the toolkit's own shape is exact
-  std::vector<QRect> boxes;
-  for (const QVariant& v : stored.toList()) boxes.push_back(v.toRect());
-  const QRegion region = EllipsesAt(boxes, ratio);
+  const QRegion region = EllipsesAt(StoredBoxes(w), ratio);
   std::vector<XRectangle> rects;
   for (const QRect& r : region) {
     rects.push_back({static_cast<short>(r.x()), static_cast<short>(r.y()),
@@ -171,8 +248,9 @@ void ApplyDeviceShape(QWidget* w) {
                           rects.data(), static_cast<int>(rects.size()), ShapeSet, YXBanded);
 }
 
-// Applies a window's device shape again whenever the toolkit may have set
-// its own: when the window is shown, and when it moves to another screen.
+// Applies a widget's device shape again whenever the toolkit may have set
+// its own or the device pixels may have changed: when the widget is shown,
+// and when its window moves to another screen.
 class DeviceShapeKeeper : public QObject {
  public:
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -202,16 +280,40 @@ int DevicePixels(int logical, const QWidget* w) {
 }
 
 void SetEllipticShape(QWidget* w, const std::vector<QRect>& boxes, bool flush) {
-  w->setMask(EllipsesAt(boxes, 1.0));
-  if (w->isWindow()) {
-    QVariantList stored;
-    for (const QRect& b : boxes) stored.push_back(b);
-    const bool first = !w->property(kShapeBoxes).isValid();
-    w->setProperty(kShapeBoxes, stored);
-    if (first) w->installEventFilter(&Keeper());
-    ApplyDeviceShape(w);
-  }
+  if (w->isWindow()) w->setMask(EllipsesAt(boxes, 1.0));
+  QVariantList stored;
+  for (const QRect& b : boxes) stored.push_back(b);
+  const bool first = !w->property(kShapeBoxes).isValid();
+  w->setProperty(kShapeBoxes, stored);
+  if (first) w->installEventFilter(&Keeper());
+  ApplyDeviceShape(w);
   if (flush) FlushWindowSystem();
+}
+
+std::optional<QPainterPath> DeviceClip(const QWidget* w) {
+  const double ratio = DeviceRatio(w);
+  if (ratio == 1.0) return std::nullopt;
+  // The widget's own shape and those of the children it lies in, at device
+  // pixels from the widget's corner.
+  std::optional<QRegion> clip;
+  for (const QWidget* a = w; a && !a->isWindow(); a = a->parentWidget()) {
+    const std::vector<QRect> boxes = StoredBoxes(a);
+    if (boxes.empty()) continue;
+    const QPointF offset = QPointF(w->mapFrom(a, QPoint(0, 0))) * ratio;
+    const QRegion region = EllipsesAt(boxes, ratio).translated(offset.toPoint());
+    clip = clip ? clip->intersected(region) : region;
+  }
+  if (!clip) return std::nullopt;
+  QPainterPath path;
+  for (const QRect& r : *clip) {
+    path.addRect(r.x() / ratio, r.y() / ratio, r.width() / ratio, r.height() / ratio);
+  }
+  return path;
+}
+
+bool InsideShape(const QWidget* w, QPoint p) {
+  const std::vector<QRect> boxes = StoredBoxes(w);
+  return boxes.empty() || EllipsesAt(boxes, 1.0).contains(p);
 }
 
 void SetTopMost(QWidget* w, bool on) {
@@ -227,9 +329,35 @@ void SetTopMost(QWidget* w, bool on) {
 
 bool IsTopMost(const QWidget* w) { return w->windowFlags().testFlag(Qt::WindowStaysOnTopHint); }
 
+void SetAcceptsFocus(QWidget* w, bool on) {
+  Qt::WindowFlags flags = w->windowFlags();
+  flags.setFlag(Qt::WindowDoesNotAcceptFocus, !on);
+  // As for the top-most state: the native window is told, not re-created.
+  w->overrideWindowFlags(flags);
+  if (QWindow* win = w->windowHandle()) win->setFlags(flags);
+  FocusRefusal* refusal = nullptr;
+  for (QObject* child : w->children())
+    if ((refusal = dynamic_cast<FocusRefusal*>(child))) break;
+  if (!refusal) refusal = new FocusRefusal(w);
+  refusal->Forget();
+  SetTakeFocusProtocol(w, on);
+}
+
+bool AcceptsFocus(const QWidget* w) {
+  return !w->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus);
+}
+
 void MakeToolWindow(QWidget* w) {
   w->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint |
                     (w->windowFlags() & Qt::WindowStaysOnTopHint));
+  SetAcceptsFocus(w, false);
+}
+
+void MakeGlanceWindow(QWidget* w) {
+  w->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint |
+                    (w->windowFlags() & Qt::WindowStaysOnTopHint));
+  w->setAttribute(Qt::WA_ShowWithoutActivating);
+  SetAcceptsFocus(w, false);
 }
 
 bool StartInteractiveMove(QWidget* w) {

@@ -2,8 +2,10 @@
 
 #include <QRect>
 #include <QRegion>
+#include <optional>
 #include <vector>
 
+class QPainterPath;
 class QWidget;
 
 // Window services the desktop button and the clock window rely on.
@@ -30,7 +32,18 @@ int DevicePixels(int logical, const QWidget* w);
 // its device pixels (the ellipses of the boxes scaled), so its rim is as
 // smooth as the picture inside; the toolkit's own shape would repeat each
 // logical pixel. The device shape follows the window to other screens.
+// A child widget cannot be cut finer than its logical pixels: there its
+// mask holds every logical pixel the device ellipses touch, and its
+// painting (and its children's) is cut to them by DeviceClip. At a ratio
+// of 1 the mask is the ellipses themselves.
 void SetEllipticShape(QWidget* w, const std::vector<QRect>& boxes, bool flush = false);
+// The path, in the widget's logical pixels, that keeps its painting inside
+// the device pixels of its own elliptic shape and those of the child widgets
+// it lies in; none at a ratio of 1, or when there is no such shape.
+std::optional<QPainterPath> DeviceClip(const QWidget* w);
+// Whether a point of a widget lies in its elliptic shape at logical pixels
+// (the shape the mouse meets); true for a widget without one.
+bool InsideShape(const QWidget* w, QPoint p);
 
 // Where the window system has a top-level window, in logical pixels (the
 // window system counts device pixels; the monitor under the point converts).
@@ -51,8 +64,28 @@ void FlushWindowSystem();
 void SetTopMost(QWidget* w, bool on);
 bool IsTopMost(const QWidget* w);
 
-// Frameless tool window with no taskbar entry.
+// Whether a top-level window may take the keyboard focus. One that may not
+// never takes it, so that a press on it leaves the focus with the window that
+// had it: the toolkit does not ask for it at a press, and window managers
+// and compositors neither give it at a click nor pass it on to it (on X11
+// its input hint is false and it offers no WM_TAKE_FOCUS). In a Wayland
+// session that matters most: the focus stays with the native window that
+// has it, which X11 could not give back afterwards. Works on visible windows
+// too, without hiding or re-creating them.
+void SetAcceptsFocus(QWidget* w, bool on);
+bool AcceptsFocus(const QWidget* w);
+
+// Frameless tool window with no taskbar entry that does not take the focus.
 void MakeToolWindow(QWidget* w);
+
+// A frameless window with no taskbar entry that shows for a glance while
+// the program is not the active one (the large clock): it does not take the
+// focus, is shown without activating, and on X11 it bypasses the window
+// manager (override-redirect), which therefore neither focuses nor hides it.
+// A managed tool window would not do: KWin hides the tool windows of a
+// program that is not the active one, all but the first it took in.
+// Raising it works; the window manager's "above" state does not apply.
+void MakeGlanceWindow(QWidget* w);
 
 // Hands the window to the window system's interactive move. Returns false
 // where the system offers none; the caller then follows the mouse itself.

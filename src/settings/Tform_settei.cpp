@@ -326,9 +326,9 @@ void Tform_settei::FormCreate() {
 
   const int b = state_.button_size;
   const int s = b * 4 / 6;
-  ws::SetWindowRegion(Panel1, ws::EllipticRegion(0, 0, b, b));
-  ws::SetWindowRegion(Panel2, ws::EllipticRegion(0, 0, s, s));
-  ws::SetWindowRegion(Panel3, ws::EllipticRegion(0, 0, s, s));
+  ws::SetEllipticShape(Panel1, {QRect(0, 0, b, b)});
+  ws::SetEllipticShape(Panel2, {QRect(0, 0, s, s)});
+  ws::SetEllipticShape(Panel3, {QRect(0, 0, s, s)});
 
   // A picture that cannot be read leaves its preview empty ("(File?)"); the
   // failure goes to the error hook and the creation goes on.
@@ -406,7 +406,7 @@ void Tform_settei::SetPreviewSizes(int p) {
     panel->resize(size, size);
     for (QWidget* child : panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
       child->setGeometry(0, 0, size, size);
-    ws::SetWindowRegion(panel, ws::EllipticRegion(0, 0, size, size));
+    ws::SetEllipticShape(panel, {QRect(0, 0, size, size)});
     FitCaption(panel, size);
   }
 }

@@ -6,9 +6,12 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextBrowser>
+#include <functional>
+#include <vector>
 
 #include "AppFixture.h"
 #include "app/HelpWindow.h"
+#include "platform/WindowServices.h"
 
 namespace {
 
@@ -148,20 +151,24 @@ TEST(HelpPage, CoversEveryFeature) {
   }
 }
 
-TEST_F(MenuTest, TheTrayMenuMakesTheButtonForegroundFirstTheCentreMenuDoesNot) {
+TEST_F(MenuTest, EitherMenuMakesTheButtonForegroundAndTakesTheFocusOnlyWhileOpen) {
   CopyDefaultFiles();
   TForm1& f = Start();
   f.show();
-  desktop.foreground = 4242;
-  f.Image1MouseDown(TMouseButton::mbRight, ssRight, 4, 4);
-  ASSERT_TRUE(f.PopupMenu1->isVisible());
-  EXPECT_EQ(desktop.foreground, 4242u);
-  f.PopupMenu1->hide();
-  // The tray icon opens its menu at the mouse, as here.
-  f.PopupMenu1->popup(QPoint(900, 700));
-  ASSERT_TRUE(f.PopupMenu1->isVisible());
-  EXPECT_EQ(desktop.foreground, static_cast<WindowHandle>(f.winId()));
-  f.PopupMenu1->hide();
+  EXPECT_FALSE(ws::AcceptsFocus(&f));
+  // A right press on the centre, then the tray icon, which opens the menu at
+  // the mouse, as here.
+  for (const auto& open : std::vector<std::function<void()>>{
+           [&] { f.Image1MouseDown(TMouseButton::mbRight, ssRight, 4, 4); },
+           [&] { f.PopupMenu1->popup(QPoint(900, 700)); }}) {
+    desktop.foreground = 4242;
+    open();
+    ASSERT_TRUE(f.PopupMenu1->isVisible());
+    EXPECT_EQ(desktop.foreground, static_cast<WindowHandle>(f.winId()));
+    EXPECT_TRUE(ws::AcceptsFocus(&f));
+    f.PopupMenu1->hide();
+    EXPECT_FALSE(ws::AcceptsFocus(&f));
+  }
 }
 
 TEST_F(MenuTest, BringToFrontRaisesTheButtonAsForegroundWindow) {

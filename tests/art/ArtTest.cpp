@@ -232,7 +232,7 @@ TEST(ArtButton, AlarmCentreStandsOutFromTheCentre) {
 
 TEST(ArtDial, SamplePixelIsCalmAndMarksAreDrawn) {
   constexpr double kPi = 3.14159265358979;
-  for (int size : {400, 200}) {
+  for (int size : {800, 400, 200}) {
     SCOPED_TRACE(size);
     const QImage dial = art::DialPicture(size);
     const QPoint sample(size / 2, 3 * size / 4);
@@ -364,7 +364,8 @@ struct DefaultFile {
 };
 const DefaultFile kDefaultFiles[] = {
     {"ボタンSoucer.bmp", 90},   {"ボタンsozai#2.bmp", 60}, {"ボタンAlarm.bmp", 60},
-    {"文字盤Clock#1.bmp", 400}, {"1#Alarm.wav", 0},        {"tickwell.png", 256},
+    {"文字盤Clock#1.bmp", 800}, {"1#Alarm.wav", 0},        {"tickwell.png", 256},
+    {"tickwell@2x.png", 512},
 };
 
 void ExpectDefaultFilesIn(const QString& dir) {
@@ -395,7 +396,7 @@ void ExpectDefaultFilesIn(const QString& dir) {
     ASSERT_TRUE(img.loadFromData(bytes, "BMP"));
     EXPECT_EQ(img.width(), f.size);
     EXPECT_EQ(img.height(), f.size);
-    if (f.size == 400) {
+    if (f.size == 800) {
       EXPECT_TRUE(IsCalmLight(img.pixel(img.width() / 2, 3 * img.height() / 4)));
     }
   }

@@ -39,6 +39,7 @@ for f in ./usr/bin/tickwell \
          ./usr/share/applications/io.github.tickwell.tickwell.desktop \
          ./usr/share/metainfo/io.github.tickwell.tickwell.metainfo.xml \
          ./usr/share/icons/hicolor/256x256/apps/tickwell.png \
+         ./usr/share/icons/hicolor/512x512/apps/tickwell.png \
          ./usr/share/man/man1/tickwell.1.gz \
          ./usr/share/doc/tickwell/copyright ./usr/share/doc/tickwell/changelog.gz; do
   check "installs $f" $(grep -qxF "$f" "$work/list"; echo $?)
@@ -52,8 +53,10 @@ fi
 
 dpkg-deb -x "$deb" "$work/root"
 check "the program is executable" $([ -x "$work/root/usr/bin/tickwell" ]; echo $?)
-check "the icon is a 256 x 256 PNG" \
-  $(file -b "$work/root/usr/share/icons/hicolor/256x256/apps/tickwell.png" | grep -q 'PNG image data, 256 x 256'; echo $?)
+for size in 256 512; do
+  check "the icon is a $size x $size PNG" \
+    $(file -b "$work/root/usr/share/icons/hicolor/${size}x${size}/apps/tickwell.png" | grep -q "PNG image data, $size x $size"; echo $?)
+done
 desktop-file-validate "$work/root/usr/share/applications/io.github.tickwell.tickwell.desktop"
 check "desktop-file-validate accepts the entry" $?
 check "the entry starts the program on PATH" \

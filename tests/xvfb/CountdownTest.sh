@@ -132,12 +132,12 @@ left=$(differ "$work/plain.png" "$work/stopped2.png" $button)
 check "the mark is gone: the countdown is disarmed ($left pixels differ)" $([ "$left" -eq 0 ]; echo $?)
 
 # --- Opened again, the dialog is stopped and shows the stored duration.
+# The menu takes the keyboard a moment after it shows; a loaded machine is slow.
 xdotool mousemove 382 142 mousedown 3 mouseup 3
-sleep 0.8
+sleep 1.5
 xdotool key Down Down Return
-sleep 1.2
+dialog=$(wait_window 50 --onlyvisible "カウントダウンタイマー設定")
 shot dialog-again
-dialog=$(xdotool search --onlyvisible --name "カウントダウンタイマー設定" 2>/dev/null | head -n 1)
 check "the dialog opens again" $([ -n "$dialog" ]; echo $?)
 xdotool key alt+c
 sleep 0.5

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The whole program at the scale factors of today's screens (1, 1.5 and 2,
-# set through QT_SCALE_FACTOR), with several monitors,
-# and with scale factors and positions that make no sense. Run under
-# xvfb-run with a 2048x1536 screen and no window manager (windows stand
-# exactly where they are placed).
+# set through QT_SCALE_FACTOR, and 2 and 1.5 set through the X resource
+# Xft.dpi as desktops do), with several monitors, and with scale factors
+# and positions that make no sense. Run under xvfb-run with a 2048x1536
+# screen, no window manager (windows stand exactly where they are placed)
+# and -noreset: a server that resets whenever its last client leaves would
+# drop the resources set between two runs of the program.
 #   ScaleTest.sh TICKWELL_EXECUTABLE DEFAULT_FILES_DIR MONITORS_HELPER
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 exe=$1
@@ -64,12 +66,24 @@ clock_on_press() {  # clock_on_press X Y WxH
   release
 }
 
+# Xft.dpi in the X server's resources (192 dots per inch is a scale of 2);
+# no argument removes the resources.
+set_dpi() {  # set_dpi [DPI]
+  if [ -n "${1:-}" ]; then
+    printf 'Xft.dpi:\t%s\n' "$1" | xrdb -nocpp -merge
+  else
+    xrdb -nocpp -remove
+  fi
+}
+
 # --- 1. Press, hold, drag and restart at each scale factor. The button is
 # saved at left 100, top 60 (logical pixels); the X server counts device
 # pixels, the scale factor times as many.
-for s in 1 1.5 2; do
-  how=QT_SCALE_FACTOR=$s
-  envs=("$how")
+for how in QT_SCALE_FACTOR=1 QT_SCALE_FACTOR=1.5 QT_SCALE_FACTOR=2 Xft.dpi=192 Xft.dpi=144; do
+  case $how in
+    QT_SCALE_FACTOR=*) s=${how#*=}; envs=("$how") ;;
+    Xft.dpi=*) s=$(awk -v d="${how#*=}" 'BEGIN {print d / 96}'); envs=(); set_dpi "${how#*=}" ;;
+  esac
   printf '[pos]\nleft=100\ntop=60\n' >"$work/tickwell.ini"
   start "${envs[@]}"
   expect="$(round 100 $s),$(round 60 $s)"
@@ -127,7 +141,28 @@ for s in 1 1.5 2; do
   stop
   check "$how: restarted at ($again), saved again as ($(saved left), $(saved top))" \
     $([ "$again" = "$dragged" ] && [ "$(saved left)" = "$left" ] && [ "$(saved top)" = "$top" ]; echo $?)
+  set_dpi
 done
+
+# --- 1b. The button's inner circle at scale 2, with pictures of one colour
+# each (the pedestal light, the centre dark): where the centre's rim crosses
+# a 2 x 2 block of device pixels, the block holds both colours. A rim cut at
+# logical pixels leaves every block of one colour. The box around the
+# centre starts at even device pixels (button at 200, centre 8 logical
+# pixels in).
+convert -size 90x90 xc:'#e0d0a0' BMP3:"$work/flat-pedestal.bmp"
+convert -size 60x60 xc:'#205080' BMP3:"$work/flat-centre.bmp"
+printf '[pos]\nleft=100\ntop=60\n[bitmap]\ndaiza=%s\nbutton=%s\n' \
+  "$work/flat-pedestal.bmp" "$work/flat-centre.bmp" >"$work/tickwell.ini"
+start QT_SCALE_FACTOR=2
+shot inner
+stop
+convert "$work/inner.png" -crop 64x64+214+134 +repage "$work/rim.png"
+convert "$work/rim.png" -sample 50% -sample 200% "$work/rim-blocks.png"
+mixed=$(compare -metric AE "$work/rim.png" "$work/rim-blocks.png" null: 2>&1)
+centre=$(pixel "$work/inner.png" 246 166)
+check "QT_SCALE_FACTOR=2: the centre's rim is cut at device pixels ($mixed pixels differ from their block's first; centre $centre)" \
+  $([ "${mixed%%.*}" -ge 40 ] 2>/dev/null && [ "$centre" = "32,80,128" ]; echo $?)
 
 # --- 2. Scale factors and positions that make no sense.
 for how in QT_SCALE_FACTOR=0 QT_SCALE_FACTOR=abc QT_SCALE_FACTOR=-2 QT_SCALE_FACTOR=1e400; do

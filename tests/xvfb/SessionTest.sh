@@ -23,15 +23,6 @@ trap cleanup EXIT
 shot() {  # keeps a screenshot only when a folder was given, straight in it
   if [ -n "$shots" ]; then import -window root "$shots/$1.png"; fi
 }
-waitfor() {  # waitfor SECONDS COMMAND...: until the command succeeds
-  local n=$(($1 * 10))
-  shift
-  for _ in $(seq $n); do
-    "$@" >/dev/null 2>&1 && return 0
-    sleep 0.1
-  done
-  return 1
-}
 
 # --- the desktop
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
@@ -173,9 +164,28 @@ t1=$(date +%s%N)
 check "the second start ends with status 0 ($status) in $(((t1 - t0) / 1000000)) ms" $([ "$status" -eq 0 ]; echo $?)
 check "the settings file is unchanged byte for byte" $(cmp -s "$work/before.ini" "$prog/tickwell.ini"; echo $?)
 check "the second start showed nothing" $([ "$(button_window | wc -l)" -eq 1 ] && ! titled "ポコリン ヘルプ" >/dev/null; echo $?)
+# The button comes forward without taking the focus: the window in use keeps it.
 button=$(button_window)
-check "the first copy's button is the active window" $(waitfor 5 bash -c "[ \"\$(xdotool getactivewindow)\" = \"$button\" ]"; echo $?)
+check "the first copy's button shows above the others" $(above; echo $?)
+check "the window in use keeps the focus" $(sleep 0.5; [ "$(xdotool getactivewindow)" = "$other" ]; echo $?)
 check "the first copy runs on" $(kill -0 $pid; echo $?)
+
+# Press-and-hold on the centre (left, middle, left with SHIFT) opens the
+# clock and leaves the focus with the window in use, during the hold and
+# after the release.
+for how in "1" "2" "shift 1"; do
+  b=${how#shift }
+  xdotool mousemove 382 142 sleep 0.2
+  [ "$how" != "$b" ] && xdotool keydown shift
+  xdotool mousedown "$b" sleep 0.5
+  during=$(xdotool getactivewindow)
+  import -window root "$work/hold.png"
+  xdotool mouseup "$b" sleep 0.3
+  [ "$how" != "$b" ] && xdotool keyup shift
+  after=$(xdotool getactivewindow)
+  check "press-and-hold ($how): the clock opened, the window in use kept the focus ($during, $after)" \
+    $([ "$(pixel "$work/hold.png" 512 200)" != "0,0,0" ] && [ "$during" = "$other" ] && [ "$after" = "$other" ]; echo $?)
+done
 
 # --- 6. The tray icon during an alarm: the program killed and started again
 # at 07:29:58 with an alarm at 07:30 (the kill leaves its lock behind).
@@ -225,6 +235,8 @@ kinds=$(echo $seen | tr ' ' '\n' | sort -u | wc -l)
 check "the double click stopped the blinking ($seen)" $([ "$kinds" -eq 1 ]; echo $?)
 check "the clock closed" $([ "$(pixel "$work/stop4.png" 512 200)" = "0,0,0" ]; echo $?)
 button=$(button_window)
+# The tray menu opened before made the button the active window (for its
+# keyboard); the presses on the icon leave it so.
 check "the button is the active window" $([ "$(xdotool getactivewindow)" = "$button" ]; echo $?)
 stop_run "SIGTERM after the alarm" $pid "$work/log"
 pid=""

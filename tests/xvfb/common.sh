@@ -75,17 +75,32 @@ window_at_size() {  # window_at_size WxH
   done | head -n 1
 }
 
-# The button: the program's visible 47 x 47 window (default size 45 + 2).
-button_window() {
+# Runs a command every 0.1 s until it succeeds, for up to SECONDS.
+waitfor() {  # waitfor SECONDS COMMAND...
+  local n=$(($1 * 10))
+  shift
+  for _ in $(seq $n); do
+    "$@" >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# A visible window of the program with the size given (WxH); prints its id.
+program_window() {  # program_window WxH
   local w
   for w in $(xdotool search --onlyvisible --class tickwell 2>/dev/null); do
-    if xdotool getwindowgeometry "$w" | grep -q "Geometry: 47x47"; then
+    if xdotool getwindowgeometry "$w" | grep -q "Geometry: $1\$"; then
       echo "$w"
       return 0
     fi
   done
   return 1
 }
+# The button: the program's visible 47 x 47 window (default size 45 + 2).
+button_window() { program_window 47x47; }
+# For the conditions that waitfor runs in a shell of their own.
+export -f program_window button_window
 # Where a window stands on the screen as the X server has it: "X Y" ("none"
 # without a window: xwininfo would wait for a click on one).
 screen_origin() {  # screen_origin WINDOW
