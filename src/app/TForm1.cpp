@@ -115,6 +115,16 @@ void TForm1::CreateComponents() {
   mnu_about = add_item("バージョン情報...", &TForm1::mnu_aboutClick);
   PopupMenu1->addSeparator();
   Exit1 = add_item("終了", &TForm1::Exit1Click);
+
+  // The button, which otherwise never takes the focus, becomes the
+  // foreground window while its menu is open, from the tray or the centre:
+  // in a Wayland session the menu gets the keyboard only through a window of
+  // the program that has the focus.
+  connect(PopupMenu1, &QMenu::aboutToShow, this, [this] {
+    ws::SetAcceptsFocus(this, true);
+    services_.desktop.SetForegroundWindow(static_cast<WindowHandle>(winId()));
+  });
+  connect(PopupMenu1, &QMenu::aboutToHide, this, [this] { ws::SetAcceptsFocus(this, false); });
 }
 
 void TForm1::CreateTrayIcon() {
@@ -137,15 +147,6 @@ void TForm1::CreateTrayIcon() {
                 break;
             }
           });
-  // The button, which otherwise never takes the focus, becomes the
-  // foreground window while its menu is open, from the tray or the centre:
-  // in a Wayland session the menu gets the keyboard only through a window of
-  // the program that has the focus.
-  connect(PopupMenu1, &QMenu::aboutToShow, this, [this] {
-    ws::SetAcceptsFocus(this, true);
-    services_.desktop.SetForegroundWindow(static_cast<WindowHandle>(winId()));
-  });
-  connect(PopupMenu1, &QMenu::aboutToHide, this, [this] { ws::SetAcceptsFocus(this, false); });
   // Without a notification area the program runs without the icon; one that
   // appears later (a panel started after the program at login) takes it in.
   TrayIcon1->show();
