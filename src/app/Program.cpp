@@ -8,7 +8,7 @@
 #include "platform/Application.h"
 
 Program::Program(const Services& services, const QString& exe_dir)
-    : error_hook_(std::make_unique<ErrorHook>(services.messages)) {
+    : clock_(services.clock), error_hook_(std::make_unique<ErrorHook>(services.messages)) {
   // The button reads the settings and starts the alarm dispatcher; the
   // start-up message boxes come once the clock window exists, so that an
   // alarm due under them opens it.
@@ -17,16 +17,21 @@ Program::Program(const Services& services, const QString& exe_dir)
   TForm1* f1 = form1_.get();
   form2_->apply_button_topmost_rule = [f1] { f1->ApplyTopMostRule(); };
   form1_->SetClockForm(form2_.get());
-  // Owned by the button so that it stays a dialog of the program's own,
-  // without a taskbar entry of its own.
-  form_cdntimer_ =
-      std::make_unique<TForm_cdntimer>(form1_->State(), services.clock, *form1_, form1_.get());
-  form1_->SetCountdownDialog(form_cdntimer_.get());
   // The end of the desktop session (the session manager asks the program to
   // commit its data) closes the button like the exit command.
   if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
     QObject::connect(app, &QGuiApplication::commitDataRequest, f1, [f1] { f1->close(); });
   form1_->FormCreate();
+}
+
+void Program::CompleteStartup() {
+  if (form_cdntimer_) return;
+  // Owned by the button so that it stays a dialog of the program's own,
+  // without a taskbar entry of its own. Its text needs the fonts, which the
+  // button does not: it is made once the button shows.
+  form_cdntimer_ = std::make_unique<TForm_cdntimer>(form1_->State(), clock_, *form1_, form1_.get());
+  form1_->SetCountdownDialog(form_cdntimer_.get());
+  form1_->CompleteStartup();
 }
 
 Program::~Program() {

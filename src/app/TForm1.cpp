@@ -116,10 +116,19 @@ void TForm1::CreateComponents() {
   PopupMenu1->addSeparator();
   Exit1 = add_item("終了", &TForm1::Exit1Click);
 
-  CreateTrayIcon();
+  // The button, which otherwise never takes the focus, becomes the
+  // foreground window while its menu is open, from the tray or the centre:
+  // in a Wayland session the menu gets the keyboard only through a window of
+  // the program that has the focus.
+  connect(PopupMenu1, &QMenu::aboutToShow, this, [this] {
+    ws::SetAcceptsFocus(this, true);
+    services_.desktop.SetForegroundWindow(static_cast<WindowHandle>(winId()));
+  });
+  connect(PopupMenu1, &QMenu::aboutToHide, this, [this] { ws::SetAcceptsFocus(this, false); });
 }
 
 void TForm1::CreateTrayIcon() {
+  if (TrayIcon1) return;
   TrayIcon1 = new QSystemTrayIcon(this);
   TrayIcon1->setIcon(QIcon(QPixmap::fromImage(art::ProgramIcon())));
   TrayIcon1->setToolTip(QStringLiteral("ポコリン"));
@@ -138,15 +147,6 @@ void TForm1::CreateTrayIcon() {
                 break;
             }
           });
-  // The button, which otherwise never takes the focus, becomes the
-  // foreground window while its menu is open, from the tray or the centre:
-  // in a Wayland session the menu gets the keyboard only through a window of
-  // the program that has the focus.
-  connect(PopupMenu1, &QMenu::aboutToShow, this, [this] {
-    ws::SetAcceptsFocus(this, true);
-    services_.desktop.SetForegroundWindow(static_cast<WindowHandle>(winId()));
-  });
-  connect(PopupMenu1, &QMenu::aboutToHide, this, [this] { ws::SetAcceptsFocus(this, false); });
   // Without a notification area the program runs without the icon; one that
   // appears later (a panel started after the program at login) takes it in.
   TrayIcon1->show();
@@ -191,6 +191,13 @@ void TForm1::Message(const QString& text) {
     startup_messages_ << text;
   else
     services_.messages.ShowMessage(text);
+}
+
+void TForm1::CompleteStartup() {
+  // The tray icon is drawn and may ask the desktop bus for a notification
+  // area; the button shows without waiting for that.
+  CreateTrayIcon();
+  ShowStartupMessages();
 }
 
 void TForm1::ShowStartupMessages() {

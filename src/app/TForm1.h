@@ -60,11 +60,13 @@ class TForm1 : public QWidget, public ButtonHost, private AlarmView {
   std::function<void()> on_closed;
 
   // Start-up and shut-down. The constructor reads the settings and starts
-  // the alarm dispatcher; FormCreate, called once the clock window and the
-  // countdown dialog exist, builds the button. The message boxes of the
-  // start-up (missing pictures) come once the button shows, from
-  // ShowStartupMessages, and alarms ring under them.
+  // the alarm dispatcher; FormCreate, called once the clock window exists,
+  // builds the button. Once the button shows (and the countdown dialog
+  // exists), CompleteStartup makes the tray icon and then shows the message
+  // boxes of the start-up (missing pictures), from ShowStartupMessages;
+  // alarms ring under them.
   void FormCreate();
+  void CompleteStartup();
   void ShowStartupMessages();
   void FormCloseQuery();
 

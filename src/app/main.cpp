@@ -2,7 +2,11 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QTimer>
+#include <QWidget>
+#include <QWindow>
 #include <cstdio>
+#include <functional>
+#include <utility>
 
 #include "app/Program.h"
 #include "app/ShutdownSignals.h"
@@ -14,6 +18,46 @@
 #include "platform/MessageService.h"
 #include "platform/Random.h"
 #include "platform/SingleInstance.h"
+
+namespace {
+
+// Where a window system never reports the window as exposed, the rest of the
+// start-up still comes after this long.
+constexpr int kExposeFallbackMs = 300;
+
+// Runs `then` once from the event loop, after the window's first expose has
+// painted it on the screen (or after kExposeFallbackMs).
+class FirstFrameWatch : public QObject {
+ public:
+  FirstFrameWatch(QWidget* window, std::function<void()> then)
+      : QObject(window), then_(std::move(then)) {
+    if (QWindow* handle = window->windowHandle()) handle->installEventFilter(this);
+    QTimer::singleShot(kExposeFallbackMs, this, [this] { Done(); });
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    // The expose paints the window before the event loop comes to Done().
+    if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed())
+      QTimer::singleShot(0, this, [this] { Done(); });
+    return false;
+  }
+
+ private:
+  void Done() {
+    if (!then_) return;
+    std::exchange(then_, nullptr)();
+    deleteLater();
+  }
+
+  std::function<void()> then_;
+};
+
+void AfterFirstFrame(QWidget* window, std::function<void()> then) {
+  new FirstFrameWatch(window, std::move(then));
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   ShutdownSignals::CatchEarly();
@@ -49,8 +93,9 @@ int main(int argc, char** argv) {
   single_instance.on_activate = [form1] { form1->BringToFront(); };
 
   form1->show();
-  // The start-up boxes come from the event loop, over the button, which
-  // blinks under them when an alarm falls due.
-  QTimer::singleShot(0, form1, [form1] { form1->ShowStartupMessages(); });
+  // The rest of the start-up (the countdown dialog, the tray icon, then the
+  // start-up boxes over the button, which blinks under them when an alarm
+  // falls due) comes from the event loop once the button has been painted.
+  AfterFirstFrame(form1, [&program] { program.CompleteStartup(); });
   return app.exec();
 }

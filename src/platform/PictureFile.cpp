@@ -1,6 +1,7 @@
 #include "platform/PictureFile.h"
 
 #include <QFileInfo>
+#include <QIODevice>
 #include <QImageReader>
 
 QImage ReadPictureFile(const QString& path, QString* why) {
@@ -15,7 +16,17 @@ QImage ReadPictureFile(const QString& path, QString* why) {
   if (info.size() == 0) return fail(QStringLiteral("empty file: ") + path);
 
   QImageReader reader(path);
-  reader.setDecideFormatFromContent(true);
+  // A Windows bitmap (the default pictures are) goes straight to the
+  // toolkit's own reader: deciding by content would first load every image
+  // plugin (and libjpeg), which costs milliseconds at start-up and memory
+  // for the rest of the run, only to end at that same reader.
+  if (reader.device() && reader.device()->open(QIODevice::ReadOnly) &&
+      reader.device()->peek(2) == "BM") {
+    reader.setFormat("bmp");
+    reader.setAutoDetectImageFormat(false);
+  } else {
+    reader.setDecideFormatFromContent(true);
+  }
   const QSize size = reader.size();
   if (!size.isValid() || size.isEmpty()) return fail(QStringLiteral("not a picture: ") + path);
   if (static_cast<qint64>(size.width()) * size.height() > kMaxPicturePixels)

@@ -74,7 +74,7 @@ class AppFixture : public ::testing::Test {
     clock_window = std::make_unique<QWidget>();
     form1->SetClockWindow(clock_window.get());
     form1->FormCreate();
-    form1->ShowStartupMessages();
+    form1->CompleteStartup();
     return *form1;
   }
   AlarmDispatcher& D() const { return form1->Dispatcher(); }

@@ -36,6 +36,7 @@ class CountdownTest : public AppFixture {
     auto timer = std::make_unique<ManualWakeTimer>();
     wake = timer.get();
     f1->Dispatcher().SetWakeTimer(std::move(timer));
+    program->CompleteStartup();
     dialog = program->form_cdntimer();
   }
   void TearDown() override {
