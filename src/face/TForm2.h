@@ -48,6 +48,9 @@ class TForm2 : public QWidget {
   void Timer1Timer();
   // The growing disc; does nothing while the window is hidden.
   void Opening();
+  // Cuts the window to its whole disc at once (the settings dialog's
+  // preview, which skips the opening).
+  void ShowFullDisc() { SetDisc(Radius()); }
 
   // Moves and draws the sprites of one analog frame: the balls while
   // alarm_shown is set, the star effect while show_effect is set.

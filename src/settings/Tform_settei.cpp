@@ -380,10 +380,7 @@ void Tform_settei::SetRadioGroup1Index(int i) {
 
 void Tform_settei::ShowClockPreview() { clock_.show(); }
 
-void Tform_settei::ClockFullDisc() {
-  const int a2 = 2 * state_.tokei_size;
-  ws::SetWindowRegion(&clock_, ws::EllipticRegion(0, 0, a2, a2));
-}
+void Tform_settei::ClockFullDisc() { clock_.ShowFullDisc(); }
 
 void Tform_settei::TrackBar1Change() {
   const int p = TrackBar1->value();
