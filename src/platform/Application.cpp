@@ -1,6 +1,7 @@
 #include "platform/Application.h"
 
 #include <sys/stat.h>
+#include <xcb/xcb.h>
 
 #include <QFile>
 #include <QStringList>
@@ -10,9 +11,6 @@
 
 #include "platform/IniFile.h"
 #include "platform/MessageService.h"
-
-// Xlib last: its macros (Bool, Status, None) clash with the toolkit's names.
-#include <X11/Xlib.h>
 
 namespace {
 ExceptionHook& Hook() {
@@ -101,10 +99,13 @@ bool DropUnusableScaleFactor() {
 DisplayProbe SystemDisplayProbe() {
   return {
       [] {
-        Display* display = XOpenDisplay(nullptr);
-        if (!display) return false;
-        XCloseDisplay(display);
-        return true;
+        // The bare connection (one handshake, no further requests) is what
+        // the toolkit will open next; it costs a fraction of a full Xlib
+        // display.
+        xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+        const bool opens = xcb_connection_has_error(connection) == 0;
+        xcb_disconnect(connection);
+        return opens;
       },
       [] {
         const QString name = qEnvironmentVariable("WAYLAND_DISPLAY");

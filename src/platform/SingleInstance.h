@@ -1,11 +1,12 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <functional>
+#include <map>
 #include <memory>
 
-class QLocalServer;
-class QLockFile;
+class QSocketNotifier;
 
 // One running copy of the program per user. The first start holds the name;
 // a later start asks the holder to come to the front and ends.
@@ -23,9 +24,10 @@ class SingleInstance {
 // A lock file plus a local socket, both named after the given name, in a
 // directory that only this user can reach (the user's runtime directory).
 // The lock decides who runs: it is taken atomically, so of two starts at the
-// same moment exactly one gets it, and a lock left by a process that no
-// longer runs is taken over. The socket carries the request to come to the
-// front and accepts connections from the same user only.
+// same moment exactly one gets it, and the system lets it go with the process
+// that held it, however that process ended. The socket carries the request to come to the
+// front and accepts connections from the same user only. It is a plain Unix
+// socket watched by the event loop, so the program needs no network library.
 class LocalSingleInstance : public SingleInstance {
  public:
   explicit LocalSingleInstance(const QString& name, QString dir = DefaultDirectory());
@@ -38,11 +40,24 @@ class LocalSingleInstance : public SingleInstance {
   static QString DefaultDirectory();
 
  private:
+  struct Caller;
+
+  enum class Lock { kTaken, kHeld, kUnusable };
+  Lock TakeLock();
+  void ReleaseLock();
   bool AskHolderToComeForward();
   void Listen();
+  void StopListening();
+  void TakeCallers();
+  void ReadCaller(int fd);
+  void DropCaller(int fd);
 
   QString name_;
   QString dir_;
-  std::unique_ptr<QLockFile> lock_;
-  std::unique_ptr<QLocalServer> server_;
+  int lock_fd_ = -1;    // the open lock file while this process holds it
+  int listen_fd_ = -1;  // -1 while not listening
+  std::unique_ptr<QSocketNotifier> listen_notifier_;
+  // Later starts that connected and have not sent their whole request yet,
+  // by socket.
+  std::map<int, std::unique_ptr<Caller>> callers_;
 };
