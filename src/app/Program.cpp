@@ -21,22 +21,32 @@ Program::Program(const Services& services, const QString& exe_dir)
   // commit its data) closes the button like the exit command.
   if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
     QObject::connect(app, &QGuiApplication::commitDataRequest, f1, [f1] { f1->close(); });
+  form1_->SetCountdownDialogMaker([this] { return CountdownDialog(); });
   form1_->FormCreate();
 }
 
 void Program::CompleteStartup() {
-  if (form_cdntimer_) return;
-  // Owned by the button so that it stays a dialog of the program's own,
-  // without a taskbar entry of its own. Its text needs the fonts, which the
-  // button does not: it is made once the button shows.
-  form_cdntimer_ = std::make_unique<TForm_cdntimer>(form1_->State(), clock_, *form1_, form1_.get());
-  form1_->SetCountdownDialog(form_cdntimer_.get());
+  if (started_) return;
+  started_ = true;
+  // Before the start-up boxes: a dial picture that cannot be read is one of
+  // the start-up's errors.
+  form2_->ReadDialPicture();
   form1_->CompleteStartup();
+}
+
+TForm_cdntimer* Program::CountdownDialog() {
+  // Owned by the button so that it stays a dialog of the program's own,
+  // without a taskbar entry of its own.
+  if (!form_cdntimer_)
+    form_cdntimer_ =
+        std::make_unique<TForm_cdntimer>(form1_->State(), clock_, *form1_, form1_.get());
+  return form_cdntimer_.get();
 }
 
 Program::~Program() {
   // The clock window and the countdown dialog read the state that the main
-  // window owns.
+  // window owns, and the button must not ask for the dialog any more.
+  if (form1_) form1_->SetCountdownDialogMaker(nullptr);
   form_cdntimer_.reset();
   form2_.reset();
   form1_.reset();

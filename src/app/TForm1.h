@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -54,15 +55,18 @@ class TForm1 : public QWidget, public ButtonHost, private AlarmView {
   // The real clock window, which the settings dialog also drives as its
   // preview; sets the clock window above too.
   void SetClockForm(TForm2* form2);
-  // The countdown dialog, closed when the countdown slot fires.
-  void SetCountdownDialog(QWidget* dialog) { countdown_dialog_ = dialog; }
+  // Makes the countdown dialog, or gives the one made before. The dialog is
+  // made when first asked for (its text needs the fonts, which the button
+  // does not) and closed when the countdown slot fires.
+  void SetCountdownDialogMaker(std::function<QWidget*()> make) {
+    make_countdown_dialog_ = std::move(make);
+  }
   // Runs once the window has closed (the entry ends the program).
   std::function<void()> on_closed;
 
   // Start-up and shut-down. The constructor reads the settings and starts
   // the alarm dispatcher; FormCreate, called once the clock window exists,
-  // builds the button. Once the button shows (and the countdown dialog
-  // exists), CompleteStartup makes the tray icon and then shows the message
+  // builds the button. Once the button shows, CompleteStartup makes the tray icon and then shows the message
   // boxes of the start-up (missing pictures), from ShowStartupMessages;
   // alarms ring under them.
   void FormCreate();
@@ -186,7 +190,8 @@ class TForm1 : public QWidget, public ButtonHost, private AlarmView {
   SharedState state_;
   QWidget* clock_window_ = nullptr;  // the clock window (TForm2)
   TForm2* clock_form_ = nullptr;     // the same, for the settings dialog
-  QWidget* countdown_dialog_ = nullptr;
+  std::function<QWidget*()> make_countdown_dialog_;
+  QPointer<QWidget> countdown_dialog_;  // null until the menu first asks for it
   bool shut_down_ = false;
   AlarmDispatcher* dispatcher_ = nullptr;
   bool collecting_messages_ = false;

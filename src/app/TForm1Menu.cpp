@@ -29,10 +29,11 @@ void TForm1::mnutimerClick() {
 }
 
 // Countdown dialog: shown modally with an options dialog for slot 0. The
-// dialog lives from start-up to exit and is only hidden when it closes (the
-// dispatcher closes it when the countdown falls due); the options dialog is
-// made for the time it shows and released after.
+// dialog lives from its first showing to exit and is only hidden when it
+// closes (the dispatcher closes it when the countdown falls due); the options
+// dialog is made for the time it shows and released after.
 void TForm1::mnu_cdntimerClick() {
+  if (!countdown_dialog_ && make_countdown_dialog_) countdown_dialog_ = make_countdown_dialog_();
   auto* dialog = qobject_cast<TForm_cdntimer*>(countdown_dialog_);
   if (!dialog) return;
   // From the first options dialog on, the error hook reports every error.

@@ -93,9 +93,9 @@ int main(int argc, char** argv) {
   single_instance.on_activate = [form1] { form1->BringToFront(); };
 
   form1->show();
-  // The rest of the start-up (the countdown dialog, the tray icon, then the
-  // start-up boxes over the button, which blinks under them when an alarm
-  // falls due) comes from the event loop once the button has been painted.
+  // The rest of the start-up (the tray icon, then the start-up boxes over
+  // the button, which blinks under them when an alarm falls due) comes from
+  // the event loop once the button has been painted.
   AfterFirstFrame(form1, [&program] { program.CompleteStartup(); });
   return app.exec();
 }

@@ -9,6 +9,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "core/SharedState.h"
 #include "face/ClockFace.h"
@@ -62,6 +63,11 @@ void TForm2::FormCreate() {
   resize(side, side);
   dial_picture_ = QImage(1, 1, QImage::Format_RGB32);
   dial_picture_.fill(Qt::white);
+  dial_picture_wanted_ = true;
+}
+
+void TForm2::ReadDialPicture() {
+  if (!std::exchange(dial_picture_wanted_, false)) return;
   // A picture that exists but cannot be read goes to the error hook; the
   // white pixel stays.
   Guard([this] {
@@ -71,6 +77,7 @@ void TForm2::FormCreate() {
 }
 
 void TForm2::FormShow() {
+  ReadDialPicture();
   move(ws::CentredOnScreen(size()));
   const int a = Radius();
   // On a visible window a new size comes back here through resizeEvent

@@ -59,8 +59,16 @@ class TForm2 : public QWidget {
   QTimer* Timer1 = nullptr;  // the redraw tick, running only while the window shows
   // The tick starts with each showing; tests that draw frame by frame clear it.
   bool auto_tick = true;
+  // Reads the dial picture named by the settings, once: FormCreate only
+  // notes that it is wanted, so that the program shows its button without
+  // waiting for a picture that only the clock needs. The program calls this
+  // once the button shows; every showing of the clock makes sure of it.
+  void ReadDialPicture();
   // The dial picture drawn when facepic is 1 (1 x 1 white without a file).
-  QImage& DialPicture() { return dial_picture_; }
+  QImage& DialPicture() {
+    ReadDialPicture();
+    return dial_picture_;
+  }
   // The frame on the window now.
   const QImage& LastFrame() const { return frame_; }
 
@@ -110,6 +118,7 @@ class TForm2 : public QWidget {
   Clock& clock_;
   Random& random_;
   QImage dial_picture_;
+  bool dial_picture_wanted_ = false;  // FormCreate ran and the picture is not read yet
   QImage frame_;
   FaceScale device_size_;         // the face of this showing at device pixels
   FaceGeometry device_geometry_;  // face_geometry at device_size_.radius

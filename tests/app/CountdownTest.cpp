@@ -20,6 +20,7 @@ constexpr QRgb kCentre = qRgb(10, 200, 30);
 
 // The whole program (button, clock window, countdown dialog) with a plain
 // centre picture, so that the "T" mark shows as pixels of another colour.
+// The dialog is made ahead here, as the menu makes it when first opened.
 class CountdownTest : public AppFixture {
  protected:
   void SetUp() override {
@@ -37,7 +38,7 @@ class CountdownTest : public AppFixture {
     wake = timer.get();
     f1->Dispatcher().SetWakeTimer(std::move(timer));
     program->CompleteStartup();
-    dialog = program->form_cdntimer();
+    if (make_dialog) dialog = program->CountdownDialog();
   }
   void TearDown() override {
     program.reset();
@@ -47,8 +48,10 @@ class CountdownTest : public AppFixture {
   // Runs the menu command; `inside` runs while the dialog shows modally.
   void WithDialog(const std::function<void()>& inside) {
     bool ran = false;
-    QTimer::singleShot(0, dialog, [&] {
+    QTimer::singleShot(0, f1, [&] {
       ran = true;
+      dialog = program->form_cdntimer();
+      ASSERT_NE(dialog, nullptr);
       EXPECT_TRUE(dialog->isVisible());
       EXPECT_TRUE(dialog->isModal());
       inside();
@@ -71,16 +74,41 @@ class CountdownTest : public AppFixture {
   std::unique_ptr<Program> program;
   TForm1* f1 = nullptr;
   TForm_cdntimer* dialog = nullptr;
+  bool make_dialog = true;  // SetUp makes the dialog ahead
 };
 
-TEST_F(CountdownTest, MadeAtStartUpAfterTheClockWindowAndOnlyHiddenWhenClosed) {
+// The program as it starts: nothing has asked for the dialog yet.
+class CountdownStartTest : public CountdownTest {
+ protected:
+  void SetUp() override {
+    make_dialog = false;
+    CountdownTest::SetUp();
+  }
+};
+
+TEST_F(CountdownStartTest, MadeWhenFirstOpenedAndOnlyHiddenWhenClosed) {
+  // The idle program has no window with text (no fonts loaded for it).
+  EXPECT_EQ(program->form_cdntimer(), nullptr);
+  EXPECT_EQ(f1->findChild<TForm_cdntimer*>(), nullptr);
+  WithDialog([] {});
   ASSERT_NE(dialog, nullptr);
-  EXPECT_EQ(program->form1()->findChild<TForm_cdntimer*>(), dialog) << "a dialog of the button's";
+  EXPECT_EQ(f1->findChild<TForm_cdntimer*>(), dialog) << "a dialog of the button's";
   EXPECT_FALSE(dialog->isVisible());
   const QPointer<TForm_cdntimer> same(dialog);
   WithDialog([] {});
-  EXPECT_FALSE(same.isNull()) << "the same dialog after closing";
-  WithDialog([] {});
+  EXPECT_EQ(program->form_cdntimer(), same.data()) << "the same dialog after closing";
+  EXPECT_FALSE(same.isNull());
+}
+
+TEST_F(CountdownStartTest, ASlotZeroFiringBeforeTheDialogWasOpenedMakesNone) {
+  // Slot 0 armed from outside the dialog (as a stored countdown would be).
+  f1->State().alarms[0].onset = true;
+  f1->State().alarms[0].time = EncodeTime(10, 0, 5);
+  SetTime(10, 0, 6);
+  Tick();
+  EXPECT_TRUE(f1->Ringing());
+  EXPECT_EQ(program->form_cdntimer(), nullptr);
+  EXPECT_TRUE(program->form2()->isVisible());
 }
 
 TEST_F(CountdownTest, TheRoadOfACountdown) {

@@ -320,8 +320,10 @@ TEST_F(DispatchTest, CountdownWithoutShowclockShowsTheCountdownFaceOnce) {
 
 TEST_F(DispatchTest, CountdownFiringClosesItsDialogAndShowsTheCountdownFace) {
   QWidget dialog;
+  form1->SetCountdownDialogMaker([&dialog] { return &dialog; });
+  // The menu makes the dialog (this stand-in is not shown by it).
+  form1->mnu_cdntimerClick();
   dialog.show();
-  form1->SetCountdownDialog(&dialog);
   Slot(0).onset = true;
   Slot(0).time = EncodeTime(9, 0, 0);
   FireAt(9, 0, 1);
