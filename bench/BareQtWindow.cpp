@@ -1,27 +1,16 @@
 // The yardstick for the whole-program measurements: a bare Qt window with
-// one 500 ms timer that does nothing. Built again with
-// BARE_WITH_LOCAL_SERVER it also listens on a local socket, as the program's
-// single-instance check does (QtNetwork); with BARE_WITH_TEXT as well, it
+// one 500 ms timer that does nothing. Built again with BARE_WITH_TEXT it
 // shows a line of Japanese text (fontconfig, FreeType, HarfBuzz and a
-// Japanese font), as the program's windows and menus do.
+// Japanese font), as the program's dialogs and menus do once they open.
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
-#ifdef BARE_WITH_LOCAL_SERVER
-#include <QDir>
-#include <QLocalServer>
-#endif
 #ifdef BARE_WITH_TEXT
 #include <QLabel>
 #endif
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-#ifdef BARE_WITH_LOCAL_SERVER
-  QLocalServer server;
-  server.listen(QDir::tempPath() +
-                QStringLiteral("/bare_qt_window.%1").arg(QCoreApplication::applicationPid()));
-#endif
   QWidget window;
   window.resize(100, 100);
 #ifdef BARE_WITH_TEXT
