@@ -585,9 +585,13 @@ void IniFile::RemoveStaleTemporaries(const QString& path) {
   const QFileInfo target(ResolveLinks(path));
   const QString prefix = TemporaryPrefix(target.fileName());
   QDir dir(target.absolutePath());
+  // The prefix is compared by hand: a name filter would build and compile a
+  // regular expression, which costs more than the rest of reading the
+  // settings at start-up.
   const QStringList names =
-      dir.entryList({prefix + u'*'}, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+      dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDir::Unsorted);
   for (const QString& name : names) {
+    if (!name.startsWith(prefix)) continue;
     const QStringView digits = QStringView(name).sliced(prefix.size());
     if (digits.isEmpty() || digits.size() > 10 ||
         !std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))

@@ -818,7 +818,8 @@ TEST(IniFileTest, StaleTemporaryFilesAreRemovedAndNothingElse) {
                             kName + ".tmp-99999999999999999999",
                             kName + ".backup",
                             kName + ".Ab12Cd",
-                            "other.ini.tmp-" + ended};
+                            "other.ini.tmp-" + ended,
+                            kName.toUpper() + ".TMP-" + ended};  // not a name we make
   for (const QString& name : stale + kept) {
     if (name != kName) dir.Write(name, "x");
   }
