@@ -630,6 +630,44 @@ TEST_F(TForm2Test, TheBallLayerMovesOnlyTheBallsSetUp) {
 
 // ---- the dial picture -------------------------------------------------------
 
+// The picture is read once, when the program asks for it after its button
+// shows or at the first showing, whichever comes first; not when the window
+// is made.
+TEST_F(TForm2Test, DialPictureIsReadOnceWhenFirstNeeded) {
+  ScratchDir dir;
+  const auto write_dial = [&](QColor colour) {
+    QImage dial(3, 2, QImage::Format_RGB32);
+    dial.fill(colour);
+    ASSERT_TRUE(dial.save(dir.File("dial.bmp"), "BMP"));
+  };
+  const ExceptionHook saved = CurrentExceptionHook();
+  int errors = 0;
+  SetExceptionHook([&](std::exception_ptr) { ++errors; });
+
+  state.facepath = dir.File("dial.bmp");
+  write_dial(QColor(10, 20, 30));
+  Make();
+  write_dial(QColor(200, 100, 50));  // changed after the window was made
+  ShowAndOpen();
+  form->hide();
+  write_dial(QColor(1, 2, 3));  // and again after the first showing
+  ShowAndOpen();
+  EXPECT_EQ(form->DialPicture().pixel(0, 0) & 0xFFFFFF, qRgb(200, 100, 50) & 0xFFFFFF);
+  form->hide();
+
+  // A picture that cannot be read is reported when it is read, once.
+  dir.Write("dial.bmp", "BM this is no picture");
+  Make();
+  EXPECT_EQ(errors, 0);
+  form->ReadDialPicture();
+  EXPECT_EQ(errors, 1);
+  ShowAndOpen();
+  form->ReadDialPicture();
+  EXPECT_EQ(errors, 1);
+  EXPECT_EQ(form->DialPicture().size(), QSize(1, 1));
+  SetExceptionHook(saved);
+}
+
 TEST_F(TForm2Test, DialPictureComesFromTheFileWhenItCanBeRead) {
   ScratchDir dir;
   QImage dial(3, 2, QImage::Format_RGB32);
