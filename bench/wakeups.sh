@@ -11,6 +11,9 @@
 # one wake-up).
 #   bench/wakeups.sh BUILD_DIR [SECONDS]
 set -euo pipefail
+# The programs show on the X server started below, whatever platform the
+# caller chose for the toolkit.
+unset QT_QPA_PLATFORM
 build=$1
 seconds=${2:-60}
 work=$(mktemp -d)
