@@ -14,9 +14,10 @@ class TForm_cdntimer;
 // desktop button (it reads the settings and starts the alarm dispatcher),
 // the clock window, the button's start-up. What the button does not need to
 // show comes from CompleteStartup, once it shows: the clock's dial picture,
-// the button's tray icon and its start-up message boxes. The countdown dialog, the one window with text
-// that stays for the whole run, is made when the menu first opens it, so the
-// fonts are not loaded while the program only idles. The hook goes last.
+// the button's tray icon and its start-up message boxes. The countdown
+// dialog, the one window with text that stays for the whole run, is made
+// when the menu first opens it, so the fonts are not loaded while the
+// program only idles. The hook goes last.
 // The end of the desktop session closes the button as the exit command does.
 class Program {
  public:

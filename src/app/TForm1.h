@@ -66,9 +66,9 @@ class TForm1 : public QWidget, public ButtonHost, private AlarmView {
 
   // Start-up and shut-down. The constructor reads the settings and starts
   // the alarm dispatcher; FormCreate, called once the clock window exists,
-  // builds the button. Once the button shows, CompleteStartup makes the tray icon and then shows the message
-  // boxes of the start-up (missing pictures), from ShowStartupMessages;
-  // alarms ring under them.
+  // builds the button. Once the button shows, CompleteStartup makes the
+  // tray icon and then shows the message boxes of the start-up (missing
+  // pictures), from ShowStartupMessages; alarms ring under them.
   void FormCreate();
   void CompleteStartup();
   void ShowStartupMessages();

@@ -19,8 +19,8 @@ struct SharedState;
 // starts, pauses and resets the countdown, and opens the sound options of
 // the countdown slot. The countdown itself is slot 0 of the alarm table:
 // armed while it runs, its time the moment it falls due, fired by the
-// desktop button's dispatcher like any alarm. Made once at start-up and only
-// hidden when closed; a running countdown goes on.
+// desktop button's dispatcher like any alarm. Made when the menu first opens
+// it and from then on only hidden when closed; a running countdown goes on.
 class TForm_cdntimer : public QDialog {
   Q_OBJECT
 

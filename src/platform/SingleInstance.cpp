@@ -1,8 +1,8 @@
 #include "platform/SingleInstance.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -99,8 +99,9 @@ bool LocalSingleInstance::Claim() {
       case Lock::kUnusable:
         // Without a lock there is no telling whether another copy runs; the
         // program is better running twice than not at all.
-        std::fprintf(stderr, "tickwell: cannot use the lock file %s: %s; not checking for "
-                             "another running copy\n",
+        std::fprintf(stderr,
+                     "tickwell: cannot use the lock file %s: %s; not checking for "
+                     "another running copy\n",
                      qPrintable(LockPath()), std::strerror(errno));
         return true;
       case Lock::kHeld:
@@ -169,8 +170,7 @@ bool LocalSingleInstance::AskHolderToComeForward() {
     qsizetype done = 0;
     while (done < kActivate.size() && !deadline.hasExpired()) {
       const ssize_t n = ::send(fd, kActivate.constData() + done,
-                               static_cast<std::size_t>(kActivate.size() - done),
-                               MSG_NOSIGNAL);
+                               static_cast<std::size_t>(kActivate.size() - done), MSG_NOSIGNAL);
       if (n > 0) {
         done += n;
       } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
@@ -233,8 +233,8 @@ void LocalSingleInstance::TakeCallers() {
     auto caller = std::make_unique<Caller>();
     caller->fd = fd;
     caller->notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
-    QObject::connect(caller->notifier.get(), &QSocketNotifier::activated,
-                     caller->notifier.get(), [this, fd] { ReadCaller(fd); });
+    QObject::connect(caller->notifier.get(), &QSocketNotifier::activated, caller->notifier.get(),
+                     [this, fd] { ReadCaller(fd); });
     callers_.emplace(fd, std::move(caller));
     // The request may already be waiting when the connection is taken.
     ReadCaller(fd);

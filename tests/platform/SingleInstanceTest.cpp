@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -183,9 +183,9 @@ TEST(SingleInstance, OnlyTheRequestBringsTheHolderForward) {
     bool activates;
   };
   const Case cases[] = {
-      {"hello\n", false},               // something else
-      {QByteArray(4096, 'a'), false},   // a flood
-      {"activ", false},                 // a request cut short, the caller gone
+      {"hello\n", false},              // something else
+      {QByteArray(4096, 'a'), false},  // a flood
+      {"activ", false},                // a request cut short, the caller gone
       {"activate\n", true},
   };
   for (const Case& c : cases) {
