@@ -27,8 +27,8 @@ constexpr int kReachHolderMs = 3000;
 constexpr int kRetryMs = 50;
 // How long a later start waits for the holder's socket to take its request.
 constexpr int kSendMs = 500;
-// More than a request is from nobody we know: such a caller is dropped.
-constexpr qsizetype kMostBytes = 64;
+// How much of a caller's bytes are taken at a time.
+constexpr std::size_t kReadChunk = 64;
 
 // Fills a Unix socket address with the path; false when the path does not
 // fit (the socket then cannot be used at all).
@@ -57,10 +57,9 @@ void CloseFd(int fd) {
 
 }  // namespace
 
-// A later start that has connected: its socket, what it sent so far, and the
-// watch that tells when it sends more.
+// A later start that has connected (kept by its socket): what it sent so
+// far, and the watch that tells when it sends more.
 struct LocalSingleInstance::Caller {
-  int fd = -1;
   QByteArray received;
   std::unique_ptr<QSocketNotifier> notifier;
 };
@@ -231,7 +230,6 @@ void LocalSingleInstance::TakeCallers() {
       continue;
     }
     auto caller = std::make_unique<Caller>();
-    caller->fd = fd;
     caller->notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
     QObject::connect(caller->notifier.get(), &QSocketNotifier::activated, caller->notifier.get(),
                      [this, fd] { ReadCaller(fd); });
@@ -245,7 +243,7 @@ void LocalSingleInstance::ReadCaller(int fd) {
   const auto found = callers_.find(fd);
   if (found == callers_.end()) return;
   Caller& caller = *found->second;
-  char buffer[kMostBytes];
+  char buffer[kReadChunk];
   for (;;) {
     const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
     if (n > 0) {
@@ -255,8 +253,9 @@ void LocalSingleInstance::ReadCaller(int fd) {
         if (on_activate) on_activate();
         return;
       }
-      // Anything but the start of a request, or too much of it: not ours.
-      if (!kActivate.startsWith(caller.received) || caller.received.size() > kMostBytes) {
+      // Anything but the start of a request is from nobody we know (so is
+      // more than a request, which cannot be its start).
+      if (!kActivate.startsWith(caller.received)) {
         DropCaller(fd);
         return;
       }
