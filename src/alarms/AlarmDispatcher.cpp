@@ -17,8 +17,6 @@ namespace due {
 
 namespace {
 
-long long TimeOfDayMs(TDateTime t) { return std::llround(TimeOfDay(t) * kMsPerDay) % kMsPerDayInt; }
-
 long long FloorDiv(long long a, long long b) {
   return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
 }
@@ -132,8 +130,7 @@ void AlarmDispatcher::SyncCountdown() {
     // from the wall clock once; a countdown first seen within its window
     // ended that long ago.
     const long long since = due::MsSinceTimeOfDay(countdown.time, now);
-    countdown_end_mono_ =
-        since <= due::kWindowMs ? mono - since : mono + (due::kMsPerDayInt - since);
+    countdown_end_mono_ = since <= due::kWindowMs ? mono - since : mono + (kMsPerDayInt - since);
     countdown_known_ = true;
   }
   countdown.time = TimeOfDay(now) + (countdown_end_mono_ - mono) / kMsPerDay;
@@ -146,7 +143,7 @@ long long AlarmDispatcher::SinceDue(int i) {
     if (!countdown_known_) return due::MsSinceTimeOfDay(state_.alarms[0].time, clock_.Now());
     const long long since = clock_.MonotonicMs() - countdown_end_mono_;
     // Missed (another slot rang through its window): the same time tomorrow.
-    return since < 0 ? since : since % due::kMsPerDayInt;
+    return since < 0 ? since : since % kMsPerDayInt;
   }
   const long long now = clock_.UtcMs();
   return now - due::LatestMs(state_.alarms[i].time, now, clock_);
@@ -167,7 +164,7 @@ long long AlarmDispatcher::MsUntilNextSlot() {
     if (since < 0)
       until = -since;
     else if (since > due::kWindowMs)
-      until = i == 0 ? due::kMsPerDayInt - since : due::NextMs(slot.time, now, clock_) - now;
+      until = i == 0 ? kMsPerDayInt - since : due::NextMs(slot.time, now, clock_) - now;
     if (next < 0 || until < next) next = until;
   }
   return next;

@@ -21,7 +21,6 @@ class WallClockWatch;
 // repeated, its first pass only.
 namespace due {
 
-constexpr long long kMsPerDayInt = 86400000LL;
 // A slot fires, and a press cannot stop it, within this time after it fell due.
 constexpr long long kWindowMs = 2000;
 

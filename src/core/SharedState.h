@@ -53,16 +53,16 @@ struct ClockAppearance {
 // other window is given a reference to it.
 struct SharedState : ClockAppearance {
   // Persisted (tickwell.ini), besides the clock's look.
-  QString daiza_path;             // pedestal picture
-  QString button_path;            // centre picture
-  QString alarm_path;             // centre picture while an alarm blinks
-  std::int32_t button_size = 45;  // button diameter in pixels
-  TColor color_cdss = clSkyBlue;  // countdown face: seconds
-  TColor color_cdmm = clFuchsia;  // countdown face: minutes
-  TColor color_cdhh = clNavy;     // countdown face: hours
-  TColor color_cdbk = clWhite;    // countdown face: background
-  TColor color_cdsp = clGray;     // countdown face: separators
-  std::int16_t houhou = 3;        // how a press chooses the countdown face, 1..3
+  QString daiza_path;                    // pedestal picture
+  QString button_path;                   // centre picture
+  QString alarm_path;                    // centre picture while an alarm blinks
+  std::int32_t button_size = 45;         // button diameter in pixels
+  TColor color_cdss = clSkyBlue;         // countdown face: seconds
+  TColor color_cdmm = clFuchsia;         // countdown face: minutes
+  TColor color_cdhh = clNavy;            // countdown face: hours
+  TColor color_cdbk = clWhite;           // countdown face: background
+  TColor color_cdsp = clGray;            // countdown face: separators
+  std::int16_t houhou = kHouhouReverse;  // how a press chooses the countdown face, 1..3
   std::array<Talarm, 7> alarms;
 
   // Run-time flags read by the clock window.

@@ -9,7 +9,6 @@
 namespace {
 
 constexpr double kPi = std::numbers::pi;
-constexpr long long kMsPerDayInt = 86400000LL;
 
 int Trunc(double v) { return static_cast<int>(std::trunc(v)); }
 

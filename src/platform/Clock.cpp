@@ -6,7 +6,6 @@
 
 namespace {
 const QDate kEpoch(1899, 12, 30);
-constexpr long long kMsPerDayInt = 86400000;
 }
 
 double TimeOfDay(TDateTime t) {
@@ -15,12 +14,14 @@ double TimeOfDay(TDateTime t) {
   return f;
 }
 
+long long TimeOfDayMs(TDateTime t) { return std::llround(TimeOfDay(t) * kMsPerDay) % kMsPerDayInt; }
+
 TDateTime EncodeTime(int h, int m, int s, int ms) {
   return (h * 3600000.0 + m * 60000.0 + s * 1000.0 + ms) / kMsPerDay;
 }
 
 void DecodeTime(TDateTime t, int* h, int* m, int* s, int* ms) {
-  long long total = std::llround(TimeOfDay(t) * kMsPerDay) % kMsPerDayInt;
+  const long long total = TimeOfDayMs(t);
   *h = static_cast<int>(total / 3600000);
   *m = static_cast<int>(total / 60000 % 60);
   *s = static_cast<int>(total / 1000 % 60);
@@ -62,11 +63,10 @@ long long SystemClock::MonotonicMs() const {
 }
 
 long long LocalToUtcMs(long long local_ms, const Clock& zone) {
-  constexpr long long kDay = 86400000LL;
   // Offsets stay within a day, and a zone changes its offset far less often
   // than twice in two days.
-  const long long before = zone.UtcOffsetAt(local_ms - kDay) * 1000LL;
-  const long long after = zone.UtcOffsetAt(local_ms + kDay) * 1000LL;
+  const long long before = zone.UtcOffsetAt(local_ms - kMsPerDayInt) * 1000LL;
+  const long long after = zone.UtcOffsetAt(local_ms + kMsPerDayInt) * 1000LL;
   const auto wall = [&zone](long long utc) { return utc + zone.UtcOffsetAt(utc) * 1000LL; };
   long long best = 0;
   bool found = false;

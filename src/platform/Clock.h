@@ -9,6 +9,7 @@ using TDateTime = double;
 
 constexpr double kSecondsPerDay = 86400.0;
 constexpr double kMsPerDay = 86400000.0;
+constexpr long long kMsPerDayInt = 86400000LL;
 
 // t plus n seconds, as the dispatcher and the dialogs count it.
 inline TDateTime AddSeconds(TDateTime t, double n) {
@@ -16,6 +17,8 @@ inline TDateTime AddSeconds(TDateTime t, double n) {
 }
 // The time-of-day part of a date-time, in [0, 1).
 double TimeOfDay(TDateTime t);
+// The same in whole milliseconds, rounded to the nearest, in [0, kMsPerDayInt).
+long long TimeOfDayMs(TDateTime t);
 TDateTime EncodeTime(int h, int m, int s, int ms = 0);
 // Splits a time of day (any date part is dropped) into its fields;
 // milliseconds are rounded to the nearest millisecond.

@@ -171,6 +171,10 @@ QString Decode(QByteArrayView bytes, IniEncoding encoding) {
   return decoder.isValid() ? QString(decoder.decode(bytes)) : QString::fromLatin1(bytes);
 }
 
+bool IsAscii(QByteArrayView bytes) {
+  return std::none_of(bytes.begin(), bytes.end(), [](char c) { return c & 0x80; });
+}
+
 // Nothing when the text does not come back unchanged from the encoding.
 std::optional<QByteArray> Encode(const QString& text, IniEncoding encoding) {
   QByteArray bytes;
@@ -183,18 +187,13 @@ std::optional<QByteArray> Encode(const QString& text, IniEncoding encoding) {
       if (encoder.hasError()) return std::nullopt;
     } else {
       bytes = text.toLatin1();
-      if (std::any_of(bytes.cbegin(), bytes.cend(), [](char c) { return c & 0x80; }))
-        return std::nullopt;
+      if (!IsAscii(bytes)) return std::nullopt;
     }
   }
   // A character the encoding holds only as a look-alike would come back as
   // another text: refuse it rather than store a different path.
   if (Decode(bytes, encoding) != text) return std::nullopt;
   return bytes;
-}
-
-bool IsAscii(QByteArrayView bytes) {
-  return std::none_of(bytes.begin(), bytes.end(), [](char c) { return c & 0x80; });
 }
 
 // How a line reads: UTF-8 when it is valid UTF-8, else the code page.
