@@ -36,6 +36,12 @@ fluid_settings_t* holder_settings = nullptr;
 fluid_synth_t* holder = nullptr;
 fluid_sfont_t* font = nullptr;
 
+// The synthesisers share the font, and starting or ending a voice, or adding
+// the font to a synthesiser, writes to it without a lock of the library's
+// own (each synthesiser is made without one): every reader renders its MIDI
+// under this lock, so two MIDI sounds at once never touch the font together.
+std::mutex synth_mutex;
+
 }  // namespace
 
 fluid_sfont_t* SharedSoundFont() {
@@ -82,6 +88,7 @@ MidiSource::MidiSource(ParsedMidi midi) : midi_(std::move(midi)) {}
 
 MidiSource::~MidiSource() {
   if (!synth_) return;
+  std::lock_guard<std::mutex> lock(synth_mutex);
   if (font_) fluid_synth_remove_sfont(synth_, font_);
   delete_fluid_synth(synth_);
   delete_fluid_settings(settings_);
@@ -105,6 +112,7 @@ void MidiSource::Prepare() {
 }
 
 int MidiSource::Render(float* out, int frames, bool* end, const std::function<bool()>& cancelled) {
+  std::lock_guard<std::mutex> lock(synth_mutex);
   if (!synth_) Prepare();
   *end = false;
   std::fill(out, out + 2 * frames, 0.0f);
@@ -138,7 +146,9 @@ void MidiSource::Rewind() {
   pos_ = 0;
   next_ = 0;
   quiet_ = 0;
-  if (synth_) fluid_synth_system_reset(synth_);
+  if (!synth_) return;
+  std::lock_guard<std::mutex> lock(synth_mutex);
+  fluid_synth_system_reset(synth_);
 }
 
 void MidiSource::Send(const MidiEvent& e) {
