@@ -52,8 +52,6 @@ void RememberEngine(audio::Engine* engine) {
 
 }  // namespace
 
-void PlayerEnded(std::uint64_t owner, std::uint64_t play, bool failed);
-
 SoundModule::SoundModule(QStringList candidates) : candidates_(std::move(candidates)) {}
 
 SoundModule::~SoundModule() { WaitForLoad(); }

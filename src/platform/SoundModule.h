@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -57,3 +58,7 @@ std::unique_ptr<MediaPlayer> CreateModuleMediaPlayer(SoundModule& module);
 
 // True once the engines have ended (the application object has gone).
 bool AudioEnded();
+
+// The engines' end sink, which hands the end of a play to its player: runs
+// on the audio thread (the players' side lives with them).
+void PlayerEnded(std::uint64_t owner, std::uint64_t play, bool failed);
