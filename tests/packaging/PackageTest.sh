@@ -46,10 +46,8 @@ for f in ./usr/bin/tickwell \
 done
 check "nothing is installed outside /usr" $(! grep -v '^\./$' "$work/list" | grep -qv '^\./usr/'; echo $?)
 check "no settings file is shipped" $(! grep -q 'tickwell.ini' "$work/list"; echo $?)
-if grep -q 'tickwell_audio' "$work/list"; then
-  check "the sound module is at ../lib/tickwell/ from the executable" \
-    $(grep -qxF ./usr/lib/tickwell/tickwell_audio.so "$work/list"; echo $?)
-fi
+check "the sound module is at ../lib/tickwell/ from the executable" \
+  $(grep -qxF ./usr/lib/tickwell/tickwell_audio.so "$work/list"; echo $?)
 
 dpkg-deb -x "$deb" "$work/root"
 check "the program is executable" $([ -x "$work/root/usr/bin/tickwell" ]; echo $?)
