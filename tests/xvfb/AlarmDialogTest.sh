@@ -18,7 +18,8 @@ click() { xdotool mousemove "$1" "$2" click 1; sleep 0.3; }
 
 openbox >/dev/null 2>&1 &
 wm=$!
-sleep 1
+wait_wm
+sleep 0.5
 copy_program "$exe" "$defaults" "$work"
 # Slots 2 and 4 armed; 1, 3, 5 and 6 released.
 cat >"$work/tickwell.ini" <<'INI'

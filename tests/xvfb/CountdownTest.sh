@@ -35,7 +35,8 @@ clock_at() { echo "@2026-12-15 $1" >"$work/faketime"; }
 
 openbox >/dev/null 2>&1 &
 wm=$!
-sleep 1
+wait_wm
+sleep 0.5
 
 copy_program "$exe" "$defaults" "$work"
 # The last duration started, which the dialog shows; the user types over it.

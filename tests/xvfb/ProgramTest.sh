@@ -128,7 +128,7 @@ check "nothing beside the settings file" $([ -z "$(ls "$work" | grep 'tickwell.i
 # dropped and exit saves that place.
 openbox --sm-disable >/dev/null 2>&1 &
 wm=$!
-for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
+wait_wm
 sleep 0.5
 start env
 button=$(button_window)

@@ -27,7 +27,7 @@ shot() {  # keeps a screenshot only when a folder was given, straight in it
 # --- the desktop
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
 helpers+=($!)
-waitfor 10 xprop -root _NET_SUPPORTING_WM_CHECK
+wait_wm
 sleep 0.5  # openbox finishes its start-up
 
 copy_program "$exe" "$built" "$prog" tickwell.html

@@ -86,6 +86,12 @@ waitfor() {  # waitfor SECONDS COMMAND...
   return 1
 }
 
+# Waits until a window manager has announced itself on the root window
+# (xprop succeeds even where the property is missing, so its output is read).
+wait_wm() {  # wait_wm
+  waitfor 10 bash -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window'
+}
+
 # A visible window of the program with the size given (WxH); prints its id.
 program_window() {  # program_window WxH
   local w
