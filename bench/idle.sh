@@ -4,9 +4,6 @@
 # Prints CPU seconds and peak resident memory as /usr/bin/time -v saw them.
 #   bench/idle.sh EXECUTABLE_DIR [SECONDS]
 set -euo pipefail
-# The programs show on the X server started below, whatever platform the
-# caller chose for the toolkit.
-unset QT_QPA_PLATFORM
 exe_dir=$1
 seconds=${2:-60}
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"

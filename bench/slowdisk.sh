@@ -7,9 +7,6 @@
 # comparison, with the same file read at once (strace in both runs).
 #   bench/slowdisk.sh BUILD_DIR
 set -euo pipefail
-# The programs show on the X server started below, whatever platform the
-# caller chose for the toolkit.
-unset QT_QPA_PLATFORM
 build=$(cd "$1" && pwd)
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 scratch_program "$build"

@@ -13,9 +13,6 @@
 # open).
 #   bench/startup.sh BUILD_DIR [ROUNDS] [IDLE]
 set -euo pipefail
-# The programs show on the X server started below, whatever platform the
-# caller chose for the toolkit.
-unset QT_QPA_PLATFORM
 build=$(cd "$1" && pwd)
 rounds=${2:-5}
 idle=${3:-5}

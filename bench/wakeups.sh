@@ -11,14 +11,10 @@
 # one wake-up).
 #   bench/wakeups.sh BUILD_DIR [SECONDS]
 set -euo pipefail
-# The programs show on the X server started below, whatever platform the
-# caller chose for the toolkit.
-unset QT_QPA_PLATFORM
 build=$1
 seconds=${2:-60}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cp "$build/tickwell" "$build/tickwell_audio.so" "$build"/*.bmp "$build"/*.wav "$work/"
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+scratch_program "$build"
 cp "$build/yardstick/bare_qt_window" "$work/"
 
 cat >"$work/run.sh" <<'RUN'
