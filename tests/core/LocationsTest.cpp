@@ -95,7 +95,9 @@ TEST(LocationsTest, TheSettingsFileIsBesideAWritableExecutableElseUnderTheUsersC
     const auto choice = ChooseSettingsFile(locked, c.env);
     EXPECT_EQ(choice.path, U(c.path));
     EXPECT_EQ(!choice.warning.isEmpty(), c.warned);
-    if (c.warned) EXPECT_TRUE(choice.warning.contains("my/cfg")) << choice.warning.toStdString();
+    if (c.warned) {
+      EXPECT_TRUE(choice.warning.contains("my/cfg")) << choice.warning.toStdString();
+    }
   }
 }
 
