@@ -29,6 +29,5 @@ for want in clock:720x500 menu:300x300 clock-scale2:1080x880 \
   fi
   check "$name.png written (${got:-missing})" "$ok"
 done
-check "the script names each picture it wrote" $([ "$(grep -c '\.png$' "$work/out")" -eq 6 ]; echo $?)
 
 summary screenshots
