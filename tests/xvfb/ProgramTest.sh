@@ -147,7 +147,7 @@ drag 204 322 150 100
 at=$(screen_origin "$button")
 check "dragged under openbox, the button stands at 350,400 ($at)" $([ "$at" = "350 400" ]; echo $?)
 asked="_NET_WM_MOVERESIZE window=$button x=204 y=322 action=8 button=1"
-check "the drag was handed to the window manager ($(grep -c MOVERESIZE "$work/root-messages.txt") request)" \
+check "the drag was handed to the window manager ($(grep -c MOVERESIZE "$work/root-messages.txt") requests heard)" \
   $(grep -qx "$asked" "$work/root-messages.txt"; echo $?)
 kill -TERM $listener
 wait $listener 2>/dev/null
