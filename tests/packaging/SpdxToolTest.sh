@@ -15,7 +15,7 @@ printf '// %s\n#pragma once\n' "$line" >"$tree/src/done.h"
 printf '#pragma once\n' >"$tree/src/todo.h"
 printf '#!/usr/bin/env bash\necho run\n' >"$tree/src/run.sh"
 printf 'cmake_minimum_required(VERSION 3.25)\n' >"$tree/CMakeLists.txt"
-printf '#!/usr/bin/env bash\nexec true\n' >"$tree/scripts/tool"
+printf '#!/usr/bin/env bash\n# Usage: tool\nsed -n '"'"'2p'"'"' "$0"\n' >"$tree/scripts/tool"
 printf '#!/usr/bin/env bash\nexec scripts/test\n' >"$tree/.ci/run"
 chmod 755 "$tree/src/run.sh" "$tree/scripts/tool" "$tree/.ci/run"
 printf 'int x;\n' >"$tree/build-x/generated.cpp"
@@ -31,7 +31,9 @@ check "the files without it are listed ($listed)" \
 "$tool" --root "$tree" --add src/main.cpp >/dev/null
 check "--add FILE adds the line to that file alone" \
   $([ "$(head -n 1 "$tree/src/main.cpp")" = "// $line" ] && ! grep -q SPDX "$tree/src/todo.h"; echo $?)
-"$tool" --root "$tree" --add >/dev/null
+"$tool" --root "$tree" --add >"$work/added"
+check "--add warns of a script that prints its own lines by number, and of no other" \
+  $([ "$(grep -c 'note:' "$work/added")" -eq 1 ] && grep -q 'note: scripts/tool' "$work/added"; echo $?)
 cp -r "$tree" "$work/once"
 "$tool" --root "$tree" --add >/dev/null
 "$tool" --root "$tree" >"$work/after"
