@@ -191,7 +191,7 @@ done
 # at 07:29:58 with an alarm at 07:30 (the kill leaves its lock behind).
 kill -KILL $pid
 end_run "the killed copy" $pid "$work/log" 137
-check "the killed copy left its lock behind" $([ -e "$XDG_RUNTIME_DIR/Kvvzy1470.lock" ]; echo $?)
+check "the killed copy left its lock behind" $([ -e "$TICKWELL_LOCK_DIR/Kvvzy1470.lock" ]; echo $?)
 cat >"$prog/tickwell.ini" <<'INI'
 [timer]
 onset=1
