@@ -273,8 +273,7 @@ if [ -e "/run/user/$(id -u)/Kvvzy1470" ]; then
   echo "skipped: the user's runtime folder holds the lock of a running copy"
 else
   stop_run "the copy of two starts" $pid "$work/log"
-  real_rule=(-u TICKWELL_LOCK_DIR XDG_CACHE_HOME="$work/cache")
-  start "${real_rule[@]}"
+  start -u TICKWELL_LOCK_DIR XDG_CACHE_HOME="$work/cache"
   check "a first copy under the user's own lock" $?
   if [ ! -d "/run/user/$(id -u)" ]; then
     check "without /run/user/$(id -u) the lock is in the cache folder" \
@@ -283,9 +282,11 @@ else
   mkdir "$work/theirs"
   if [ "$(id -u)" -eq 0 ]; then chown nobody "$work/theirs"; theirs=$work/theirs; else theirs=/; fi
   touch "$work/a-file"
+  # (env takes its -u options before any assignment.)
   for runtime in "-u XDG_RUNTIME_DIR" "XDG_RUNTIME_DIR=$work/a-file" "XDG_RUNTIME_DIR=$theirs" \
     "XDG_RUNTIME_DIR=$work/not-there"; do
-    (cd "$prog" && timeout 20 env "${real_rule[@]}" $runtime ./tickwell >>"$work/log2" 2>&1)
+    (cd "$prog" && timeout 20 env -u TICKWELL_LOCK_DIR $runtime XDG_CACHE_HOME="$work/cache" \
+      ./tickwell >>"$work/log2" 2>&1)
     status=$?
     check "a start with ${runtime/-u /no }: ends with status 0 ($status), one copy runs" \
       $([ "$status" -eq 0 ] && kill -0 $pid && [ "$(button_window | wc -l)" -eq 1 ]; echo $?)
