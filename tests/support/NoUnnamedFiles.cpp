@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loaded with LD_PRELOAD into a test: every open of an unnamed file
 // (O_TMPFILE) fails with EOPNOTSUPP, as on file systems that have none
 // (NFS, older file systems); every other open goes to the C library.
