@@ -18,6 +18,11 @@
 
 #include "platform/Desktop.h"
 
+namespace {
+// Xlib names an event Expose as well.
+constexpr QEvent::Type kExposeEvent = QEvent::Expose;
+}  // namespace
+
 // Xlib last: its macros (Bool, Status, None) clash with the toolkit's names.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -168,18 +173,50 @@ void ApplyDesktopStates(QWidget* w) {
   XFlush(dpy);
 }
 
+// The widget of a native window the keeper watches.
+const char kWidgetProperty[] = "tickwell_widget";
+
+// Asks the window manager to show a window that it has taken in on every
+// workspace, when it has put it on one.
+void AskForEveryDesktop(QWidget* w) {
+  Display* dpy = X11Display();
+  QWindow* window = w->windowHandle();
+  if (!dpy || !window || !window->handle()) return;
+  const auto id = static_cast<Window>(window->winId());
+  const std::optional<unsigned long> desktop = CardinalProperty(dpy, id, "_NET_WM_DESKTOP");
+  if (!desktop || *desktop == kEveryDesktop) return;
+  SendToWindowManager(dpy, id, "_NET_WM_DESKTOP", static_cast<long>(kEveryDesktop), kSourcePager);
+  XFlush(dpy);
+}
+
 // Writes the desktop states before each map: the show event comes once the
 // native window exists (a new one after a re-creation), before the toolkit
 // maps it. Watches single widgets (those on every workspace) or, installed
 // on the application, every other top-level window.
+//
+// Some window managers put a window on the workspace in view whatever it
+// asks for when they take it in (KWin does while it has a single desktop),
+// so a window on every workspace asks again, through the window manager,
+// once it is exposed: by then the window manager has taken it in.
 class DesktopStateKeeper : public QObject {
  public:
   explicit DesktopStateKeeper(bool every_window) : every_window_(every_window) {}
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::Show && !event->spontaneous()) {
       auto* w = qobject_cast<QWidget*>(watched);
-      if (w && TakesDesktopStates(w) && (!every_window_ || !OnEveryDesktop(w)))
+      if (w && TakesDesktopStates(w) && (!every_window_ || !OnEveryDesktop(w))) {
         ApplyDesktopStates(w);
+        if (QWindow* window = w->windowHandle(); window && OnEveryDesktop(w)) {
+          window->setProperty(kWidgetProperty, QVariant::fromValue<QObject*>(w));
+          window->installEventFilter(this);
+        }
+      }
+    } else if (event->type() == kExposeEvent) {
+      auto* window = qobject_cast<QWindow*>(watched);
+      auto* widget =
+          window ? qobject_cast<QWidget*>(window->property(kWidgetProperty).value<QObject*>())
+                 : nullptr;
+      if (widget && window->isExposed()) AskForEveryDesktop(widget);
     }
     return false;
   }
