@@ -305,6 +305,8 @@ if [ "$compositor" = mutter ]; then
     $([ "$(desktop_of "$dialog")" = 1 ] && xprop -id "$dialog" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_PAGER; echo $?)
   # Left there while workspace 3 shows: a press on the button brings it over.
   switch_to 2
+  # mutter has hidden the dialog with its workspace before the press.
+  waitfor 5 iconic "$dialog"
   ci move $cx $cy sleep 200 down 1 up 1 sleep 300
   check "a press on workspace 3 brings the dialog from workspace 2 here ($(desktop_of "$dialog"))" \
     $(waitfor 5 bash -c "xprop -id $dialog _NET_WM_DESKTOP | grep -q '= 2\$'" && ! iconic "$dialog"; echo $?)
@@ -312,6 +314,8 @@ if [ "$compositor" = mutter ]; then
   ci key ff1b
   waitfor 5 bash -c "! xdotool search --onlyvisible --name '^タイマー設定'"
   check "Escape closes the dialog" $?
+  # Whatever happened above, the dialog must not block what follows.
+  xdotool search --onlyvisible --name '^タイマー設定' >/dev/null && xdotool windowclose "$dialog" 2>/dev/null
 fi
 # Workspaces removed (the one in view among them) and added again.
 set_desktops 1
