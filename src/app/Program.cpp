@@ -6,9 +6,16 @@
 #include "countdown/TForm_cdntimer.h"
 #include "face/TForm2.h"
 #include "platform/Application.h"
+#include "platform/WindowServices.h"
 
 Program::Program(const Services& services, const QString& exe_dir)
     : clock_(services.clock), error_hook_(std::make_unique<ErrorHook>(services.messages)) {
+  // The program is a desktop accessory: the button and the clock show on
+  // every workspace, and no window of the program has an entry in task
+  // lists or pagers. A dialog that goes behind other windows comes back with
+  // a press on the button (or the tray icon) instead.
+  ws::KeepWindowsOutOfTaskLists();
+  ws::RaiseModalDialogOnBlockedPress();
   // The button reads the settings and starts the alarm dispatcher; the
   // start-up message boxes come once the clock window exists, so that an
   // alarm due under them opens it.

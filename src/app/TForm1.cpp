@@ -498,6 +498,8 @@ void TForm1::TrayIcon1MouseDown(TMouseButton, TShiftState, int, int) {
     state_.alarm_shown = false;
   }
   services_.desktop.SetForegroundWindow(static_cast<WindowHandle>(winId()));
+  // An open dialog has no taskbar entry: the tray icon finds it again.
+  ws::BringModalDialogForward();
 }
 
 void TForm1::KeepOnScreen() {

@@ -1,5 +1,6 @@
 #include "platform/WindowServices.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
@@ -15,9 +16,19 @@
 #include <limits>
 #include <vector>
 
+#include "platform/Desktop.h"
+
+namespace {
+// Xlib names an event Expose as well.
+constexpr QEvent::Type kExposeEvent = QEvent::Expose;
+}  // namespace
+
 // Xlib last: its macros (Bool, Status, None) clash with the toolkit's names.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XI2proto.h>
 #include <X11/extensions/shape.h>
+#include <xcb/xcb.h>
 
 namespace ws {
 namespace {
@@ -47,25 +58,247 @@ Display* X11Display() {
   return nullptr;
 }
 
+// An EWMH request about a window to the window manager, which takes it from
+// the root window.
+void SendToWindowManager(Display* dpy, Window w, const char* message, long l0, long l1 = 0,
+                         long l2 = 0, long l3 = 0) {
+  XEvent ev{};
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = w;
+  ev.xclient.message_type = XInternAtom(dpy, message, False);
+  ev.xclient.format = 32;
+  ev.xclient.data.l[0] = l0;
+  ev.xclient.data.l[1] = l1;
+  ev.xclient.data.l[2] = l2;
+  ev.xclient.data.l[3] = l3;
+  XSendEvent(dpy, DefaultRootWindow(dpy), False, SubstructureRedirectMask | SubstructureNotifyMask,
+             &ev);
+}
+
+// Source indication of the requests: a pager acting for the user, which
+// window managers honour without a timestamp.
+constexpr long kSourcePager = 2;
+
 // Asks the window manager to add or remove the "above" state of a mapped
 // window (EWMH _NET_WM_STATE); the toolkit's own flag covers windows that are
 // not mapped yet.
 void SendAboveState(QWidget* w, bool on) {
   Display* dpy = X11Display();
   if (!dpy || !w->isVisible()) return;
-  XEvent ev{};
-  ev.xclient.type = ClientMessage;
-  ev.xclient.window = static_cast<Window>(w->winId());
-  ev.xclient.message_type = XInternAtom(dpy, "_NET_WM_STATE", False);
-  ev.xclient.format = 32;
-  ev.xclient.data.l[0] = on ? 1 : 0;  // _NET_WM_STATE_ADD / _REMOVE
-  ev.xclient.data.l[1] = static_cast<long>(XInternAtom(dpy, "_NET_WM_STATE_ABOVE", False));
-  ev.xclient.data.l[2] = 0;
-  ev.xclient.data.l[3] = 2;  // source: pager-like request, honoured without a timestamp
-  XSendEvent(dpy, DefaultRootWindow(dpy), False, SubstructureRedirectMask | SubstructureNotifyMask,
-             &ev);
+  SendToWindowManager(dpy, static_cast<Window>(w->winId()), "_NET_WM_STATE",
+                      on ? 1 : 0,  // _NET_WM_STATE_ADD / _REMOVE
+                      static_cast<long>(XInternAtom(dpy, "_NET_WM_STATE_ABOVE", False)), 0,
+                      kSourcePager);
   XFlush(dpy);
 }
+
+// _NET_WM_DESKTOP of a window on every workspace.
+constexpr unsigned long kEveryDesktop = 0xFFFFFFFFul;
+// Marks the widgets that show on every workspace.
+const char kEveryDesktopProperty[] = "tickwell_every_desktop";
+
+// A 32-bit cardinal property of a window; none when it is missing or of
+// another kind.
+std::optional<unsigned long> CardinalProperty(Display* dpy, Window w, const char* name) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::optional<unsigned long> value;
+  if (XGetWindowProperty(dpy, w, XInternAtom(dpy, name, False), 0, 1, False, XA_CARDINAL, &type,
+                         &format, &count, &after, &data) == Success &&
+      type == XA_CARDINAL && format == 32 && count == 1)
+    value = reinterpret_cast<const unsigned long*>(data)[0] & 0xFFFFFFFFul;
+  if (data) XFree(data);
+  return value;
+}
+
+// Whether a top-level widget is a window that task lists could show: menus,
+// tooltips and the like never are.
+bool TakesDesktopStates(const QWidget* w) {
+  if (!w->isWindow()) return false;
+  const Qt::WindowType type = w->windowType();
+  return type != Qt::Popup && type != Qt::ToolTip && type != Qt::Desktop;
+}
+
+// Gives a window's native window the skip-taskbar and skip-pager states and
+// its workspace: every one for the desktop accessories, the one in view for
+// the other windows. An unmapped window (or one the window manager does not
+// manage) gets the properties themselves, which the window manager reads
+// when it takes the window in; the toolkit adds its own states to the list
+// when it maps the window, keeping ours. A managed window that shows already
+// is changed through the window manager, as EWMH asks.
+void ApplyDesktopStates(QWidget* w) {
+  Display* dpy = X11Display();
+  QWindow* window = w->windowHandle();
+  if (!dpy || !window || !window->handle()) return;
+  const auto id = static_cast<Window>(window->winId());
+  const std::optional<unsigned long> desktop =
+      OnEveryDesktop(w) ? std::optional<unsigned long>(kEveryDesktop) : CurrentDesktop();
+  const Atom skip[] = {XInternAtom(dpy, "_NET_WM_STATE_SKIP_TASKBAR", False),
+                       XInternAtom(dpy, "_NET_WM_STATE_SKIP_PAGER", False)};
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(dpy, id, &attributes)) return;
+  if (attributes.map_state != IsUnmapped && !attributes.override_redirect) {
+    SendToWindowManager(dpy, id, "_NET_WM_STATE", 1, static_cast<long>(skip[0]),
+                        static_cast<long>(skip[1]), kSourcePager);
+    if (desktop)
+      SendToWindowManager(dpy, id, "_NET_WM_DESKTOP", static_cast<long>(*desktop), kSourcePager);
+    XFlush(dpy);
+    return;
+  }
+  const Atom state = XInternAtom(dpy, "_NET_WM_STATE", False);
+  std::vector<unsigned long> states;
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(dpy, id, state, 0, 1024, False, XA_ATOM, &type, &format, &count, &after,
+                         &data) == Success &&
+      type == XA_ATOM && format == 32) {
+    const auto* atoms = reinterpret_cast<const unsigned long*>(data);
+    states.assign(atoms, atoms + count);
+  }
+  if (data) XFree(data);
+  for (const Atom a : skip)
+    if (std::find(states.begin(), states.end(), a) == states.end()) states.push_back(a);
+  XChangeProperty(dpy, id, state, XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(states.data()),
+                  static_cast<int>(states.size()));
+  if (desktop) {
+    const unsigned long value = *desktop;
+    XChangeProperty(dpy, id, XInternAtom(dpy, "_NET_WM_DESKTOP", False), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(&value), 1);
+  }
+  XFlush(dpy);
+}
+
+// The widget of a native window the keeper watches.
+const char kWidgetProperty[] = "tickwell_widget";
+
+// Asks the window manager to show a window that it has taken in on every
+// workspace, when it has put it on one.
+void AskForEveryDesktop(QWidget* w) {
+  Display* dpy = X11Display();
+  QWindow* window = w->windowHandle();
+  if (!dpy || !window || !window->handle()) return;
+  const auto id = static_cast<Window>(window->winId());
+  const std::optional<unsigned long> desktop = CardinalProperty(dpy, id, "_NET_WM_DESKTOP");
+  if (!desktop || *desktop == kEveryDesktop) return;
+  SendToWindowManager(dpy, id, "_NET_WM_DESKTOP", static_cast<long>(kEveryDesktop), kSourcePager);
+  XFlush(dpy);
+}
+
+// Writes the desktop states before each map: the show event comes once the
+// native window exists (a new one after a re-creation), before the toolkit
+// maps it. Watches single widgets (those on every workspace) or, installed
+// on the application, every other top-level window.
+//
+// Some window managers put a window on the workspace in view whatever it
+// asks for when they take it in (KWin does while it has a single desktop),
+// so a window on every workspace asks again, through the window manager,
+// once it is exposed: by then the window manager has taken it in.
+class DesktopStateKeeper : public QObject {
+ public:
+  explicit DesktopStateKeeper(bool every_window) : every_window_(every_window) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && !event->spontaneous()) {
+      auto* w = qobject_cast<QWidget*>(watched);
+      if (w && TakesDesktopStates(w) && (!every_window_ || !OnEveryDesktop(w))) {
+        ApplyDesktopStates(w);
+        if (QWindow* window = w->windowHandle(); window && OnEveryDesktop(w)) {
+          window->setProperty(kWidgetProperty, QVariant::fromValue<QObject*>(w));
+          window->installEventFilter(this);
+        }
+      }
+    } else if (event->type() == kExposeEvent) {
+      auto* window = qobject_cast<QWindow*>(watched);
+      auto* widget =
+          window ? qobject_cast<QWidget*>(window->property(kWidgetProperty).value<QObject*>())
+                 : nullptr;
+      if (widget && window->isExposed()) AskForEveryDesktop(widget);
+    }
+    return false;
+  }
+
+ private:
+  bool every_window_;  // installed on the application
+};
+
+DesktopStateKeeper& SingleWindowKeeper() {
+  static DesktopStateKeeper keeper(false);
+  return keeper;
+}
+
+// The window of the program that an X11 window id names, if any.
+QWindow* ProgramWindow(unsigned long id) {
+  for (QWindow* w : QGuiApplication::allWindows())
+    if (w->handle() && w->winId() == id) return w;
+  return nullptr;
+}
+
+// Whether the modal window keeps presses from another window of the program.
+bool BlockedBy(const QWindow* modal, const QWindow* w) {
+  if (w == modal || modal->isAncestorOf(w, QWindow::IncludeTransients)) return false;
+  if (w->type() == Qt::Popup || w->type() == Qt::ToolTip) return false;
+  if (modal->modality() == Qt::ApplicationModal) return true;
+  // A window-modal dialog keeps them from the windows it is transient for.
+  for (const QWindow* p = modal->transientParent(); p; p = p->transientParent())
+    if (p == w || p->isAncestorOf(w)) return true;
+  return false;
+}
+
+// Sees the X server's button presses before the toolkit does, which drops
+// those on a window that a modal dialog blocks. The toolkit takes the mouse
+// through the input extension (XI2) where the server has it, else as core
+// events.
+class BlockedPressWatch : public QAbstractNativeEventFilter {
+ public:
+  BlockedPressWatch() {
+    int event = 0, error = 0;
+    if (Display* dpy = X11Display())
+      if (!XQueryExtension(dpy, "XInputExtension", &xinput_, &event, &error)) xinput_ = -1;
+  }
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t") return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    std::optional<unsigned long> window;
+    unsigned long time = 0;
+    switch (event->response_type & 0x7f) {
+      case XCB_BUTTON_PRESS: {
+        const auto* press = static_cast<const xcb_button_press_event_t*>(message);
+        window = press->event;
+        time = press->time;
+        break;
+      }
+      case XCB_GE_GENERIC: {
+        const auto* device = static_cast<const xXIDeviceEvent*>(message);
+        if (device->extension == xinput_ && device->evtype == XI_ButtonPress) {
+          window = device->event;
+          time = device->time;
+        }
+        break;
+      }
+      default:
+        break;
+    }
+    // One press can come from the pointer and from the device behind it.
+    if (!window || time == last_press_) return false;
+    last_press_ = time;
+    const QWindow* modal = QGuiApplication::modalWindow();
+    const QWindow* pressed = modal ? ProgramWindow(*window) : nullptr;
+    if (pressed && BlockedBy(modal, pressed)) {
+      // After the toolkit has handled the press, outside its event dispatch.
+      QMetaObject::invokeMethod(
+          qApp, [] { BringModalDialogForward(); }, Qt::QueuedConnection);
+    }
+    return false;
+  }
+
+ private:
+  int xinput_ = -1;               // the input extension's major opcode
+  unsigned long last_press_ = 0;  // server time of the last press seen
+};
 
 // Adds WM_TAKE_FOCUS to the window's WM_PROTOCOLS or removes it. Window
 // managers read the list when they take the window in and again when it
@@ -316,13 +549,66 @@ bool InsideShape(const QWidget* w, QPoint p) {
   return boxes.empty() || EllipsesAt(boxes, 1.0).contains(p);
 }
 
+namespace {
+
+// Marks a window whose top-most state changed while it showed.
+const char kTopMostChangedProperty[] = "tickwell_top_most_changed";
+
+// Lets a hidden window's native window go: the widget makes a new one, with
+// the flags it has then, when it next shows (after which the show event
+// comes, as for the first one).
+void DropNativeWindow(QWidget* w) {
+  QWindow* win = w->windowHandle();
+  win->destroy();
+  win->setFlags(w->windowFlags());
+}
+
+// The toolkit makes a new native window for a window whose top-most hint
+// changed, at its next showing, after the show event: what was written on
+// the old one before its map (the desktop states, the focus protocols, the
+// device shape) would not reach the new one. A window whose hint changed
+// while it showed is therefore made again as soon as it hides, from the
+// widget, so that its next showing starts afresh.
+class TopMostRecreation : public QObject {
+ public:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (w && event->type() == QEvent::Hide && !event->spontaneous() &&
+        w->property(kTopMostChangedProperty).toBool()) {
+      w->setProperty(kTopMostChangedProperty, false);
+      DropNativeWindow(w);
+    }
+    return false;
+  }
+};
+
+TopMostRecreation& Recreation() {
+  static TopMostRecreation recreation;
+  return recreation;
+}
+
+}  // namespace
+
 void SetTopMost(QWidget* w, bool on) {
   Qt::WindowFlags flags = w->windowFlags();
+  const bool changed = flags.testFlag(Qt::WindowStaysOnTopHint) != on;
   flags.setFlag(Qt::WindowStaysOnTopHint, on);
+  QWindow* win = w->windowHandle();
+  const bool native = w->isWindow() && win && win->handle();
+  if (changed && native && !w->isVisible()) {
+    // A hidden window starts afresh (see TopMostRecreation).
+    w->overrideWindowFlags(flags);
+    DropNativeWindow(w);
+    return;
+  }
   // Changing the widget's flags the ordinary way would hide and re-create a
   // visible window; tell the native window instead.
   w->overrideWindowFlags(flags);
-  if (QWindow* win = w->windowHandle()) win->setFlags(flags);
+  if (win) win->setFlags(flags);
+  if (changed && native) {
+    if (!w->property(kTopMostChangedProperty).isValid()) w->installEventFilter(&Recreation());
+    w->setProperty(kTopMostChangedProperty, true);
+  }
   SendAboveState(w, on);
   if (on && w->isVisible()) w->raise();
 }
@@ -351,6 +637,7 @@ void MakeToolWindow(QWidget* w) {
   w->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint |
                     (w->windowFlags() & Qt::WindowStaysOnTopHint));
   SetAcceptsFocus(w, false);
+  ShowOnEveryDesktop(w);
 }
 
 void MakeGlanceWindow(QWidget* w) {
@@ -358,6 +645,67 @@ void MakeGlanceWindow(QWidget* w) {
                     (w->windowFlags() & Qt::WindowStaysOnTopHint));
   w->setAttribute(Qt::WA_ShowWithoutActivating);
   SetAcceptsFocus(w, false);
+  ShowOnEveryDesktop(w);
+}
+
+void ShowOnEveryDesktop(QWidget* w) {
+  if (OnEveryDesktop(w)) return;
+  w->setProperty(kEveryDesktopProperty, true);
+  w->installEventFilter(&SingleWindowKeeper());
+  if (w->isVisible()) ApplyDesktopStates(w);
+}
+
+bool OnEveryDesktop(const QWidget* w) { return w->property(kEveryDesktopProperty).toBool(); }
+
+void KeepWindowsOutOfTaskLists() {
+  static DesktopStateKeeper* keeper = nullptr;
+  if (keeper || !qApp) return;
+  keeper = new DesktopStateKeeper(true);
+  keeper->setParent(qApp);
+  qApp->installEventFilter(keeper);
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && TakesDesktopStates(w) && !OnEveryDesktop(w)) ApplyDesktopStates(w);
+}
+
+void RaiseModalDialogOnBlockedPress() {
+  static BlockedPressWatch* watch = nullptr;
+  if (watch || !qApp) return;
+  watch = new BlockedPressWatch;
+  qApp->installNativeEventFilter(watch);
+}
+
+bool BringModalDialogForward() {
+  QWidget* modal = QApplication::activeModalWidget();
+  if (!modal || !modal->isVisible()) return false;
+  Display* dpy = X11Display();
+  if (!dpy || !modal->internalWinId()) {
+    modal->raise();
+    modal->activateWindow();
+    return true;
+  }
+  // Onto the workspace in view first: a window manager would otherwise
+  // switch to the dialog's workspace, or refuse to activate it there.
+  const std::optional<unsigned long> current = CurrentDesktop();
+  const std::optional<unsigned long> on = WindowDesktop(modal);
+  const auto id = static_cast<Window>(modal->internalWinId());
+  if (current && on && *on != *current && *on != kEveryDesktop)
+    SendToWindowManager(dpy, id, "_NET_WM_DESKTOP", static_cast<long>(*current), kSourcePager);
+  modal->raise();
+  X11Desktop().SetForegroundWindow(id);
+  return true;
+}
+
+std::optional<unsigned long> CurrentDesktop() {
+  Display* dpy = X11Display();
+  if (!dpy) return std::nullopt;
+  return CardinalProperty(dpy, DefaultRootWindow(dpy), "_NET_CURRENT_DESKTOP");
+}
+
+std::optional<unsigned long> WindowDesktop(const QWidget* w) {
+  Display* dpy = X11Display();
+  const WId id = w->internalWinId();
+  if (!dpy || !id) return std::nullopt;
+  return CardinalProperty(dpy, static_cast<Window>(id), "_NET_WM_DESKTOP");
 }
 
 bool StartInteractiveMove(QWidget* w) {

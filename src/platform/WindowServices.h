@@ -75,7 +75,8 @@ bool IsTopMost(const QWidget* w);
 void SetAcceptsFocus(QWidget* w, bool on);
 bool AcceptsFocus(const QWidget* w);
 
-// Frameless tool window with no taskbar entry that does not take the focus.
+// Frameless tool window with no taskbar entry that does not take the focus,
+// shown on every desktop (ShowOnEveryDesktop).
 void MakeToolWindow(QWidget* w);
 
 // A frameless window with no taskbar entry that shows for a glance while
@@ -85,7 +86,44 @@ void MakeToolWindow(QWidget* w);
 // A managed tool window would not do: KWin hides the tool windows of a
 // program that is not the active one, all but the first it took in.
 // Raising it works; the window manager's "above" state does not apply.
+// Carries the same desktop states as a tool window (ShowOnEveryDesktop).
 void MakeGlanceWindow(QWidget* w);
+
+// Desktop accessories and task lists. Task lists, pagers and window
+// switchers (libwnck's, the panels', the window managers' own) leave out a
+// window whose EWMH _NET_WM_STATE holds _NET_WM_STATE_SKIP_TASKBAR and
+// _NET_WM_STATE_SKIP_PAGER; a window whose _NET_WM_DESKTOP is 0xFFFFFFFF
+// shows on every workspace. Window managers read both when they take a
+// window in, so they are written on the native window before each map (a
+// window manager removes them when the window is withdrawn, and the toolkit
+// makes a new native window when some flags change); a window that is
+// mapped already is changed through requests to the window manager.
+//
+// The window shows on every workspace and stays out of task lists and
+// pagers, from its first map and through every re-creation of its native
+// window.
+void ShowOnEveryDesktop(QWidget* w);
+bool OnEveryDesktop(const QWidget* w);
+// From now on every top-level window of the program that shows (dialogs,
+// message boxes, the help window; menus and tooltips are none) stays out of
+// task lists and pagers too, and opens on the workspace in view. Windows
+// already shown are changed at once.
+void KeepWindowsOutOfTaskLists();
+// With no taskbar entry, a modal dialog hidden behind other windows could
+// not be found again. From now on a press on a window of the program that a
+// modal dialog blocks (the press itself goes nowhere) brings that dialog to
+// the front, onto the workspace in view.
+void RaiseModalDialogOnBlockedPress();
+// Brings the active modal dialog, if there is one, to the front and onto
+// the workspace in view, and gives it the focus. Returns whether there was
+// one.
+bool BringModalDialogForward();
+
+// The window manager's view (X11, EWMH): the workspace in view (none
+// without a window manager that says), and the one a window is on
+// (0xFFFFFFFF: every one; none when the property is missing).
+std::optional<unsigned long> CurrentDesktop();
+std::optional<unsigned long> WindowDesktop(const QWidget* w);
 
 // Hands the window to the window system's interactive move. Returns false
 // where the system offers none; the caller then follows the mouse itself.

@@ -1,9 +1,11 @@
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QScrollBar>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <functional>
@@ -178,6 +180,22 @@ TEST_F(MenuTest, BringToFrontRaisesTheButtonAsForegroundWindow) {
   f.BringToFront();
   EXPECT_TRUE(f.isVisible());
   EXPECT_EQ(desktop.foreground, static_cast<WindowHandle>(f.winId()));
+}
+
+TEST_F(MenuTest, TheTrayIconBringsAnOpenDialogForward) {
+  CopyDefaultFiles();
+  TForm1& f = Start();
+  f.show();
+  QDialog dialog;
+  dialog.setWindowModality(Qt::ApplicationModal);
+  dialog.show();
+  QWidget other;
+  other.show();
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &other; }, 2000))
+      << "another window is active first";
+  f.TrayIcon1MouseDown(TMouseButton::mbLeft, ssLeft, 0, 0);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &dialog; }, 2000));
 }
 
 }  // namespace

@@ -1,11 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
+#include <QDialog>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QProcess>
+#include <QTest>
 #include <QWidget>
+#include <QWindow>
+#include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "platform/Desktop.h"
+#include "platform/WindowServices.h"
 
 // After the Qt headers: Xlib's macros clash with Qt's names.
 #include <X11/Xatom.h>
@@ -139,6 +147,324 @@ TEST_F(X11DesktopTest, ShiftDownFollowsTheKeyboard) {
   EXPECT_TRUE(desktop.ShiftDown());
   ASSERT_EQ(QProcess::execute("xdotool", {"keyup", "shift"}), 0);
   EXPECT_FALSE(desktop.ShiftDown());
+}
+
+// --- Workspaces and task lists
+
+// A stand-in for an EWMH window manager that takes windows in: it is told
+// of each map request (and maps the window), and, as EWMH asks, removes
+// _NET_WM_STATE and _NET_WM_DESKTOP from a window that is withdrawn. What a
+// window carries when its map request arrives is what a real one reads.
+class MappingWindowManager {
+ public:
+  MappingWindowManager() : display_(XOpenDisplay(nullptr)) {
+    root_ = DefaultRootWindow(display_);
+    XSelectInput(display_, root_, SubstructureRedirectMask | SubstructureNotifyMask);
+    XSync(display_, False);
+  }
+  ~MappingWindowManager() {
+    XDeleteProperty(display_, root_, Intern("_NET_CURRENT_DESKTOP"));
+    XCloseDisplay(display_);
+  }
+
+  Atom Intern(const char* name) const { return XInternAtom(display_, name, False); }
+
+  void SetCurrentDesktop(std::optional<unsigned long> desktop) {
+    if (desktop) {
+      XChangeProperty(display_, root_, Intern("_NET_CURRENT_DESKTOP"), XA_CARDINAL, 32,
+                      PropModeReplace, reinterpret_cast<unsigned char*>(&*desktop), 1);
+    } else {
+      XDeleteProperty(display_, root_, Intern("_NET_CURRENT_DESKTOP"));
+    }
+    XSync(display_, False);
+  }
+
+  // What a window carried when its map request came.
+  struct Seen {
+    std::vector<Atom> states;              // _NET_WM_STATE
+    std::optional<unsigned long> desktop;  // _NET_WM_DESKTOP
+    bool Has(Atom a) const { return std::find(states.begin(), states.end(), a) != states.end(); }
+  };
+
+  // Handles the server's events until the window's map request comes (or
+  // two seconds pass); the program's side goes on handling its own.
+  std::optional<Seen> AwaitMapRequest(Window w) {
+    std::optional<Seen> seen;
+    Pump([&](XEvent& event) {
+      if (event.type != MapRequest || event.xmaprequest.window != w) return false;
+      seen = Read(w);
+      XMapWindow(display_, w);
+      return true;
+    });
+    return seen;
+  }
+  // Handles the events until the window has been withdrawn, and takes the
+  // properties a window manager removes then.
+  bool AwaitWithdrawal(Window w) {
+    return Pump([&](XEvent& event) {
+      if (event.type != UnmapNotify || event.xunmap.window != w) return false;
+      XDeleteProperty(display_, w, Intern("_NET_WM_STATE"));
+      XDeleteProperty(display_, w, Intern("_NET_WM_DESKTOP"));
+      XSync(display_, False);
+      return true;
+    });
+  }
+  // The requests of one kind about windows sent to the root window so far;
+  // those of other kinds are kept for later.
+  std::vector<XClientMessageEvent> TakeRequests(const char* kind) {
+    XSync(QtDisplay(), False);
+    XSync(display_, False);
+    XEvent event;
+    while (XCheckTypedEvent(display_, ClientMessage, &event)) requests_.push_back(event.xclient);
+    std::vector<XClientMessageEvent> taken;
+    const Atom wanted = Intern(kind);
+    std::erase_if(requests_, [&](const XClientMessageEvent& r) {
+      if (r.message_type != wanted) return false;
+      taken.push_back(r);
+      return true;
+    });
+    return taken;
+  }
+  Seen Read(Window w) {
+    Seen seen;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display_, w, Intern("_NET_WM_STATE"), 0, 64, False, XA_ATOM, &type,
+                           &format, &count, &after, &data) == Success &&
+        data) {
+      const auto* atoms = reinterpret_cast<const unsigned long*>(data);
+      seen.states.assign(atoms, atoms + count);
+    }
+    if (data) XFree(data);
+    data = nullptr;
+    if (XGetWindowProperty(display_, w, Intern("_NET_WM_DESKTOP"), 0, 1, False, XA_CARDINAL, &type,
+                           &format, &count, &after, &data) == Success &&
+        data && count == 1)
+      seen.desktop = reinterpret_cast<const unsigned long*>(data)[0] & 0xFFFFFFFFul;
+    if (data) XFree(data);
+    return seen;
+  }
+
+ private:
+  template <typename Handle>
+  bool Pump(Handle handle) {
+    const QDeadlineTimer deadline(2000);
+    while (!deadline.hasExpired()) {
+      QCoreApplication::processEvents();
+      XSync(display_, False);
+      while (XPending(display_)) {
+        XEvent event;
+        XNextEvent(display_, &event);
+        if (event.type == ClientMessage) {
+          pushed_back_.push_back(event);
+          continue;
+        }
+        if (handle(event)) {
+          for (XEvent& kept : pushed_back_) XPutBackEvent(display_, &kept);
+          pushed_back_.clear();
+          return true;
+        }
+      }
+    }
+    for (XEvent& kept : pushed_back_) XPutBackEvent(display_, &kept);
+    pushed_back_.clear();
+    return false;
+  }
+
+  Display* display_;
+  Window root_ = 0;
+  std::vector<XEvent> pushed_back_;            // requests kept for TakeRequests
+  std::vector<XClientMessageEvent> requests_;  // requests of kinds not taken yet
+};
+
+Window NativeWindow(QWidget& w) { return static_cast<Window>(w.winId()); }
+
+// Counts the mouse presses that reach a widget.
+class PressCounter : public QObject {
+ public:
+  explicit PressCounter(QWidget* w) { w->installEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
+      ++presses;
+    return false;
+  }
+  int presses = 0;
+};
+
+// Clicks at a point of the screen and waits until the widget has the press.
+bool ClickInto(QPoint at, const PressCounter& counter) {
+  const int before = counter.presses;
+  if (QProcess::execute("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y()),
+                                    "click", "1"}) != 0)
+    return false;
+  return QTest::qWaitFor([&] { return counter.presses > before; }, 2000);
+}
+
+TEST_F(X11DesktopTest, AToolWindowIsOnEveryWorkspaceAndInNoTaskListFromEachMap) {
+  MappingWindowManager wm;
+  const Atom skip_taskbar = wm.Intern("_NET_WM_STATE_SKIP_TASKBAR");
+  const Atom skip_pager = wm.Intern("_NET_WM_STATE_SKIP_PAGER");
+  const Atom above = wm.Intern("_NET_WM_STATE_ABOVE");
+  wm.SetCurrentDesktop(1);
+  QWidget button;
+  button.resize(47, 47);
+  ws::MakeToolWindow(&button);
+  EXPECT_TRUE(ws::OnEveryDesktop(&button));
+  ws::SetTopMost(&button, true);
+
+  button.show();
+  std::optional<MappingWindowManager::Seen> seen = wm.AwaitMapRequest(NativeWindow(button));
+  ASSERT_TRUE(seen) << "no map request";
+  EXPECT_TRUE(seen->Has(skip_taskbar) && seen->Has(skip_pager));
+  EXPECT_TRUE(seen->Has(above)) << "the toolkit's own state is kept beside ours";
+  EXPECT_EQ(seen->desktop, 0xFFFFFFFFul) << "every workspace, not the one in view";
+
+  // Top-most off and on while it shows: the toolkit asks the window manager
+  // for the "above" state alone.
+  wm.TakeRequests("_NET_WM_STATE");
+  ws::SetTopMost(&button, false);
+  ws::SetTopMost(&button, true);
+  for (const XClientMessageEvent& r : wm.TakeRequests("_NET_WM_STATE")) {
+    for (int i = 1; i <= 2; ++i) {
+      EXPECT_NE(static_cast<Atom>(r.data.l[i]), skip_taskbar);
+      EXPECT_NE(static_cast<Atom>(r.data.l[i]), skip_pager);
+    }
+  }
+
+  // Hidden (the window manager takes the properties away) and shown again:
+  // the toolkit makes a new native window for a window whose top-most hint
+  // changed, and the new one carries the states from its first map.
+  const auto show_again = [&](const char* step, bool top_most_while_hidden, bool above_wanted) {
+    SCOPED_TRACE(step);
+    const Window old = NativeWindow(button);
+    button.hide();
+    ASSERT_TRUE(wm.AwaitWithdrawal(old));
+    ws::SetTopMost(&button, top_most_while_hidden);
+    button.show();
+    EXPECT_NE(NativeWindow(button), old) << "the native window was not made again";
+    const auto again = wm.AwaitMapRequest(NativeWindow(button));
+    ASSERT_TRUE(again) << "no map request for " << NativeWindow(button);
+    EXPECT_TRUE(again->Has(skip_taskbar) && again->Has(skip_pager));
+    EXPECT_EQ(again->Has(above), above_wanted);
+    EXPECT_EQ(again->desktop, 0xFFFFFFFFul);
+  };
+  show_again("top-most changed while it showed", true, true);
+  show_again("top-most changed while it was hidden", false, false);
+}
+
+TEST_F(X11DesktopTest, AWindowThatShowsAlreadyIsChangedThroughTheWindowManager) {
+  MappingWindowManager wm;
+  QWidget window;
+  window.resize(40, 40);
+  window.show();
+  ASSERT_TRUE(wm.AwaitMapRequest(NativeWindow(window)));
+  wm.TakeRequests("_NET_WM_STATE");
+
+  ws::ShowOnEveryDesktop(&window);
+  const auto states = wm.TakeRequests("_NET_WM_STATE");
+  ASSERT_EQ(states.size(), 1u);
+  EXPECT_EQ(states[0].window, NativeWindow(window));
+  EXPECT_EQ(states[0].data.l[0], 1);  // add
+  EXPECT_EQ(static_cast<Atom>(states[0].data.l[1]), wm.Intern("_NET_WM_STATE_SKIP_TASKBAR"));
+  EXPECT_EQ(static_cast<Atom>(states[0].data.l[2]), wm.Intern("_NET_WM_STATE_SKIP_PAGER"));
+  const auto desktops = wm.TakeRequests("_NET_WM_DESKTOP");
+  ASSERT_EQ(desktops.size(), 1u);
+  EXPECT_EQ(desktops[0].window, NativeWindow(window));
+  EXPECT_EQ(static_cast<unsigned long>(desktops[0].data.l[0]) & 0xFFFFFFFFul, 0xFFFFFFFFul);
+}
+
+TEST_F(X11DesktopTest, EveryOtherWindowOpensOnTheWorkspaceInViewOutOfTaskLists) {
+  MappingWindowManager wm;
+  const Atom skip_taskbar = wm.Intern("_NET_WM_STATE_SKIP_TASKBAR");
+  const Atom skip_pager = wm.Intern("_NET_WM_STATE_SKIP_PAGER");
+  ws::KeepWindowsOutOfTaskLists();
+
+  const struct {
+    std::optional<unsigned long> current;  // the root's _NET_CURRENT_DESKTOP
+    std::optional<unsigned long> desktop;  // the dialog's _NET_WM_DESKTOP at its map
+  } cases[] = {
+      {2, 2},
+      {0, 0},
+      // No window manager says which workspace shows: the dialog names none.
+      {std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.current ? static_cast<long>(*c.current) : -1);
+    wm.SetCurrentDesktop(c.current);
+    QDialog dialog;
+    dialog.resize(100, 80);
+    dialog.show();
+    const auto seen = wm.AwaitMapRequest(NativeWindow(dialog));
+    ASSERT_TRUE(seen);
+    EXPECT_TRUE(seen->Has(skip_taskbar) && seen->Has(skip_pager));
+    EXPECT_EQ(seen->desktop, c.desktop);
+    EXPECT_FALSE(ws::OnEveryDesktop(&dialog));
+  }
+
+  // A menu is no window of a task list: it gets nothing.
+  wm.SetCurrentDesktop(1);
+  QMenu menu;
+  menu.addAction(QStringLiteral("item"));
+  menu.popup(QPoint(10, 10));
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(menu.windowHandle() && menu.windowHandle()->handle());
+  const auto seen = wm.Read(NativeWindow(menu));
+  EXPECT_FALSE(seen.Has(skip_taskbar));
+  EXPECT_FALSE(seen.desktop);
+}
+
+TEST_F(X11DesktopTest, APressOnAWindowThatAModalDialogBlocksBringsTheDialogHere) {
+  ws::RaiseModalDialogOnBlockedPress();
+  QWidget button;
+  button.setGeometry(100, 100, 60, 60);
+  button.show();
+  QDialog dialog;
+  dialog.setWindowModality(Qt::ApplicationModal);
+  dialog.setGeometry(400, 300, 120, 80);
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&button) && QTest::qWaitForWindowExposed(&dialog));
+  const PressCounter on_button(&button);
+  const PressCounter on_dialog(&dialog);
+
+  // The dialog is on workspace 0 and workspace 2 shows.
+  MappingWindowManager wm;
+  wm.SetCurrentDesktop(2);
+  unsigned long zero = 0;
+  XChangeProperty(QtDisplay(), NativeWindow(dialog), wm.Intern("_NET_WM_DESKTOP"), XA_CARDINAL, 32,
+                  PropModeReplace, reinterpret_cast<unsigned char*>(&zero), 1);
+  XSync(QtDisplay(), False);
+
+  // A press on the dialog itself asks for nothing.
+  ASSERT_TRUE(ClickInto(QPoint(460, 340), on_dialog));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(wm.TakeRequests("_NET_ACTIVE_WINDOW").empty());
+
+  // The press on the blocked window never reaches it.
+  ASSERT_EQ(QProcess::execute("xdotool", {"mousemove", "130", "130", "click", "1"}), 0);
+  std::vector<XClientMessageEvent> activations;
+  const bool asked = QTest::qWaitFor(
+      [&] {
+        activations = wm.TakeRequests("_NET_ACTIVE_WINDOW");
+        return !activations.empty();
+      },
+      2000);
+  EXPECT_TRUE(asked) << "the blocked press brought nothing forward";
+  EXPECT_EQ(on_button.presses, 0);
+  ASSERT_EQ(activations.size(), 1u);
+  EXPECT_EQ(activations[0].window, NativeWindow(dialog));
+  const auto moves = wm.TakeRequests("_NET_WM_DESKTOP");
+  ASSERT_EQ(moves.size(), 1u);
+  EXPECT_EQ(moves[0].window, NativeWindow(dialog));
+  EXPECT_EQ(moves[0].data.l[0], 2) << "onto the workspace in view";
+
+  // Without a modal dialog a press brings nothing forward.
+  dialog.hide();
+  ASSERT_TRUE(ClickInto(QPoint(130, 130), on_button));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(ws::BringModalDialogForward());
+  EXPECT_TRUE(wm.TakeRequests("_NET_ACTIVE_WINDOW").empty());
 }
 
 }  // namespace

@@ -126,6 +126,23 @@ check "shut-down kept the position and the armed alarm" $(grep -q $'^top=300\r$'
 check "the Windows comment is kept byte for byte" $([ "$(head -c 12 "$work/tickwell.ini" | od -An -tx1)" = "$(head -c 12 "$work/before.ini" | od -An -tx1)" ]; echo $?)
 check "nothing beside the settings file" $([ -z "$(ls "$work" | grep 'tickwell.ini.')" ]; echo $?)
 
+# --- 3b. No window manager at all (no workspaces, no task lists): the
+# button carries the states that keep it out of task lists and on every
+# workspace on its own window, a press opens the clock, and the program
+# writes nothing on its error stream.
+start env
+button=$(button_window)
+check "without a window manager the button carries its desktop states ($(xprop -id "$button" _NET_WM_STATE _NET_WM_DESKTOP | tr '\n' ' '))" \
+  $(xprop -id "$button" _NET_WM_STATE | grep -q '_NET_WM_STATE_SKIP_TASKBAR, _NET_WM_STATE_SKIP_PAGER' &&
+    xprop -id "$button" _NET_WM_DESKTOP | grep -q '= 4294967295$'; echo $?)
+eval "$(xdotool getwindowgeometry --shell "$button")"
+xdotool mousemove $((X + 23)) $((Y + 23)) sleep 0.2 mousedown 1
+check "a press opens the clock" $(waitfor 5 program_window 400x400; echo $?)
+xdotool mouseup 1
+check "the clock closes at the release" $(waitfor 5 bash -c '! program_window 400x400'; echo $?)
+stop "no window manager"
+check "nothing on the error stream ($(head -c 300 "$log"))" $([ ! -s "$log" ]; echo $?)
+
 # --- 4. Under a window manager the drag is the window manager's own move
 # (the program hands the press over to it); the button stands where it was
 # dropped and exit saves that place.

@@ -310,6 +310,120 @@ check "終了 from the centre ends the program" $?
 end_run "終了 from the centre" $pid "$work/log"
 pid=""
 
+# --- 9. Workspaces. The button and the clock show on every workspace, no
+# window of the program is in a task list or a pager (as the window manager
+# has the properties, and as libwnck, the panels' library, sees them), a
+# dialog opens on the workspace in view, and a press on the button brings a
+# dialog hidden behind other windows or left on another workspace here.
+desktop_of() { xprop -id "$1" _NET_WM_DESKTOP | awk '/CARDINAL/ {print $NF}'; }
+current_desktop() { xprop -root _NET_CURRENT_DESKTOP | awk '/CARDINAL/ {print $NF}'; }
+skips() {  # skips WINDOW: the window manager has both skip states on it
+  xprop -id "$1" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR &&
+    xprop -id "$1" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_PAGER
+}
+shown() {  # shown WINDOW: mapped, and not iconic for the window manager
+  xwininfo -id "$1" | grep -q 'IsViewable' && ! xprop -id "$1" WM_STATE | grep -q Iconic
+}
+# libwnck's view of the program's windows (its pid): "name skip-tasklist
+# skip-pager" per window, and status 1 when one of them is in a task list.
+wnck_view() {
+  GDK_BACKEND=x11 /usr/bin/python3 - "$1" 2>/dev/null <<'PY'
+import sys
+import gi
+gi.require_version("Wnck", "3.0")
+from gi.repository import Wnck
+screen = Wnck.Screen.get_default()
+screen.force_update()
+listed = False
+for w in screen.get_windows():
+    if w.get_pid() != int(sys.argv[1]):
+        continue
+    print(w.get_name(), w.is_skip_tasklist(), w.is_skip_pager())
+    listed = listed or not (w.is_skip_tasklist() and w.is_skip_pager())
+sys.exit(1 if listed else 0)
+PY
+}
+set_desktops() {  # set_desktops N: the number of workspaces, once openbox has it
+  xdotool set_num_desktops "$1" 2>/dev/null
+  waitfor 5 bash -c "xprop -root _NET_NUMBER_OF_DESKTOPS | grep -q '= $1\$'"
+}
+switch_to() {  # switch_to N: the workspace in view (a pager's request)
+  xdotool set_desktop "$1"
+  waitfor 5 bash -c "xprop -root _NET_CURRENT_DESKTOP | grep -q '= $1\$'"
+}
+export -f current_desktop
+set_desktops 4
+check "openbox has four workspaces" $?
+switch_to 0
+start
+button=$(button_window)
+check "the button is on every workspace ($(desktop_of "$button")) and in no task list or pager" \
+  $([ "$(desktop_of "$button")" = 4294967295 ] && skips "$button"; echo $?)
+view=$(wnck_view $pid)
+check "libwnck lists none of the program's windows as a task or in a pager ($view)" \
+  $(wnck_view $pid >/dev/null && [ -n "$view" ]; echo $?)
+switch_to 2
+check "on workspace 2 the button shows ($(xwininfo -id "$button" | grep 'Map State'))" \
+  $(waitfor 5 shown "$button"; echo $?)
+xdotool mousemove 382 142 sleep 0.2 mousedown 1
+waitfor 5 program_window 400x400
+clock=$(program_window 400x400)
+import -window root "$work/hold2.png"
+check "a press there opens the clock there, on every workspace and in no task list" \
+  $([ -n "$clock" ] && [ "$(pixel "$work/hold2.png" 512 200)" != "0,0,0" ] &&
+    [ "$(desktop_of "$clock")" = 4294967295 ] && skips "$clock"; echo $?)
+xdotool mouseup 1
+waitfor 5 bash -c '! program_window 400x400'
+# The alarm dialog opens on the workspace in view, out of task lists.
+open_from_centre
+choose 1
+waitfor 10 titled "タイマー設定"
+dialog=$(titled "タイマー設定" | head -n 1)
+check "the alarm dialog opens on workspace 2 ($(desktop_of "$dialog")), modal, in no task list" \
+  $([ "$(desktop_of "$dialog")" = 2 ] && skips "$dialog" &&
+    xprop -id "$dialog" _NET_WM_STATE | grep -q _NET_WM_STATE_MODAL; echo $?)
+view=$(wnck_view $pid)
+check "libwnck lists none of the program's windows with the dialog open ($view)" \
+  $(wnck_view $pid >/dev/null && echo "$view" | grep -q タイマー設定; echo $?)
+shot workspace-dialog
+# Another window in front of the dialog, then a press on the button (which
+# the dialog blocks): the dialog comes to the front.
+xmessage -geometry 700x500+150+150 "in front of the dialog" &
+helpers+=($!)
+waitfor 10 xdotool search --onlyvisible --name '^xmessage$'
+cover=$(xdotool search --onlyvisible --name '^xmessage$' | head -n 1)
+xdotool windowactivate --sync "$cover"
+xdotool mousemove 382 142 click 1
+check "a press on the button brings the dialog hidden behind another window to the front" \
+  $(waitfor 5 bash -c "xprop -root _NET_ACTIVE_WINDOW | grep -q '$(printf '0x%x' "$dialog")\$'"; echo $?)
+# The same from the tray icon.
+xdotool windowactivate --sync "$cover"
+xdotool mousemove $(tray_icon_centre) click 1
+check "a press on the tray icon brings it to the front as well" \
+  $(waitfor 5 bash -c "xprop -root _NET_ACTIVE_WINDOW | grep -q '$(printf '0x%x' "$dialog")\$'"; echo $?)
+# Left on workspace 2 while workspace 3 shows: a press on the button there
+# brings it over.
+switch_to 3
+xdotool mousemove 382 142 click 1
+check "a press on workspace 3 brings the dialog from workspace 2 here ($(desktop_of "$dialog"))" \
+  $(waitfor 5 bash -c "[ \"\$(xprop -id $dialog _NET_WM_DESKTOP | awk '{print \$NF}')\" = 3 ]" &&
+    [ "$(current_desktop)" = 3 ]; echo $?)
+xdotool windowactivate --sync "$dialog" key Escape
+waitfor 10 bash -c '! titled "タイマー設定"'
+check "the dialog closes" $?
+# Workspaces removed (the one in view among them) and added while the
+# program runs: the button stays in view.
+set_desktops 2
+check "two workspaces left: the button shows on workspace $(current_desktop)" \
+  $(waitfor 5 shown "$button" && [ "$(desktop_of "$button")" = 4294967295 ]; echo $?)
+set_desktops 6
+switch_to 5
+check "six workspaces, the sixth in view: the button shows" \
+  $(waitfor 5 shown "$button" && [ "$(desktop_of "$button")" = 4294967295 ]; echo $?)
+stop_run "workspaces" $pid "$work/log"
+pid=""
+set_desktops 1
+
 log_clean "the second start" "$work/log2"
 [ "$failed" -eq 0 ] || cat "$work/log"
 summary session

@@ -61,6 +61,9 @@ if [ "${1:-}" != --inside ]; then
   printf '#!/bin/bash\nexec bash %q --inside %q %q %q %q %q %q %q >>%q 2>&1\n' "$0" "$compositor" "$work" \
     "$exe" "$built" "$probe" "$input" "$shots" "$work/inside.log" >"$work/inside.sh"
   chmod +x "$work/inside.sh"
+  # The compositor's settings (mutter keeps the number of workspaces there)
+  # stay in the scratch folder, away from the user's.
+  export XDG_CONFIG_HOME=$work/config
   unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
   # The time limit ends the whole process tree of the namespace in any case.
   timeout -k 5 200 unshare --mount --net --pid --fork --kill-child --mount-proc --propagation private "${maproot[@]}" \
@@ -227,6 +230,105 @@ done
 check "the button still shows after the focus moved between other programs" $(program_window 47x47 >/dev/null; echo $?)
 check "the X11 window is XWayland's active window" \
   $([ "$(xprop -root _NET_ACTIVE_WINDOW | awk '{print $NF}')" = "$(printf '0x%x' "$x11")" ]; echo $?)
+
+# --- 4b. Workspaces (GNOME's workspaces under mutter, Plasma's virtual
+# desktops under KWin, both asked through EWMH as a pager does). The button
+# is on every workspace and in no task list or pager as the compositor has
+# it, shows on another workspace and opens the clock there, and stays when
+# workspaces are removed and added.
+desktop_of() { xprop -id "$1" _NET_WM_DESKTOP | awk '/CARDINAL/ {print $NF}'; }
+skips() {
+  xprop -id "$1" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR &&
+    xprop -id "$1" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_PAGER
+}
+iconic() { xprop -id "$1" WM_STATE | grep -q Iconic; }
+set_desktops() {
+  xdotool set_num_desktops "$1" 2>/dev/null
+  waitfor 10 bash -c "xprop -root _NET_NUMBER_OF_DESKTOPS | grep -q '= $1\$'"
+}
+switch_to() {
+  xdotool set_desktop "$1"
+  waitfor 10 bash -c "xprop -root _NET_CURRENT_DESKTOP | grep -q '= $1\$'"
+}
+wnck_view() {  # libwnck's view of the program's windows; status 1 when one is listed
+  GDK_BACKEND=x11 /usr/bin/python3 - "$1" 2>/dev/null <<'PY'
+import sys
+import gi
+gi.require_version("Wnck", "3.0")
+from gi.repository import Wnck
+screen = Wnck.Screen.get_default()
+screen.force_update()
+listed = False
+for w in screen.get_windows():
+    if w.get_pid() != int(sys.argv[1]):
+        continue
+    print(w.get_name(), w.is_skip_tasklist(), w.is_skip_pager())
+    listed = listed or not (w.is_skip_tasklist() and w.is_skip_pager())
+sys.exit(1 if listed else 0)
+PY
+}
+hold() {  # a press-and-hold on the centre (through the compositor where it can); status: the clock opened
+  local opened
+  if [ "$compositor" = mutter ]; then ci move $cx $cy sleep 200 down 1 sleep 300; else
+    xdotool mousemove $cx $cy sleep 0.2 mousedown 1 sleep 0.3; fi
+  waitfor 5 program_window 400x400
+  opened=$?
+  if [ "$compositor" = mutter ]; then ci up 1 sleep 300; else xdotool mouseup 1 sleep 0.3; fi
+  waitfor 5 bash -c '! program_window 400x400'
+  return $opened
+}
+set_desktops 3
+check "$compositor has three workspaces" $?
+check "the button is on every workspace ($(desktop_of "$button")) and in no task list or pager, as $compositor has it" \
+  $([ "$(desktop_of "$button")" = 4294967295 ] && skips "$button"; echo $?)
+view=$(wnck_view $program)
+check "libwnck lists none of the program's windows ($view)" $(wnck_view $program >/dev/null && [ -n "$view" ]; echo $?)
+switch_to 1
+check "workspace 2 in view" $?
+if [ "$compositor" = mutter ]; then
+  # mutter marks the windows of other workspaces iconic: the X11 window left
+  # on the first one is, the button is not.
+  check "on workspace 2 the button shows, the X11 window of workspace 1 does not" \
+    $(waitfor 5 iconic "$x11" && ! iconic "$button"; echo $?)
+fi
+hold
+check "a press on workspace 2 opens the clock there" $?
+check "the button is still on every workspace ($(desktop_of "$button"))" $([ "$(desktop_of "$button")" = 4294967295 ]; echo $?)
+if [ "$compositor" = mutter ]; then
+  # The alarm dialog from the menu opens on the workspace in view, out of
+  # pagers. (mutter keeps a dialog without a parent window in its task
+  # lists, whatever the dialog asks for.)
+  ci move $cx $cy sleep 200 down 3 up 3 sleep 800 key ff54 sleep 100 key ff0d
+  waitfor 10 xdotool search --onlyvisible --name '^タイマー設定'
+  dialog=$(xdotool search --onlyvisible --name '^タイマー設定' | head -n 1)
+  waitfor 5 bash -c "xprop -id '$dialog' _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_PAGER"
+  check "the alarm dialog opens on workspace 2 ($(desktop_of "$dialog")), in no pager ($(xprop -id "$dialog" _NET_WM_STATE))" \
+    $([ "$(desktop_of "$dialog")" = 1 ] && xprop -id "$dialog" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_PAGER; echo $?)
+  # Left there while workspace 3 shows: a press on the button brings it over.
+  switch_to 2
+  # mutter has hidden the dialog with its workspace before the press.
+  waitfor 5 iconic "$dialog"
+  ci move $cx $cy sleep 200 down 1 up 1 sleep 300
+  check "a press on workspace 3 brings the dialog from workspace 2 here ($(desktop_of "$dialog"))" \
+    $(waitfor 5 bash -c "xprop -id $dialog _NET_WM_DESKTOP | grep -q '= 2\$'" && ! iconic "$dialog"; echo $?)
+  if [ -n "$shots" ]; then import -window "$dialog" "$shots/wayland-workspace-dialog.png"; fi
+  ci key ff1b
+  waitfor 5 bash -c "! xdotool search --onlyvisible --name '^タイマー設定'"
+  check "Escape closes the dialog" $?
+  # Whatever happened above, the dialog must not block what follows.
+  xdotool search --onlyvisible --name '^タイマー設定' >/dev/null && xdotool windowclose "$dialog" 2>/dev/null
+fi
+# Workspaces removed (the one in view among them) and added again.
+set_desktops 1
+check "one workspace left: the button is in view ($(desktop_of "$button"))" \
+  $([ "$(desktop_of "$button")" = 4294967295 ] && ! iconic "$button"; echo $?)
+set_desktops 3
+switch_to 2
+hold
+check "three again, the third in view: a press opens the clock" $?
+switch_to 0
+set_desktops 1
+check "back to one workspace, the button still on every one" $([ "$(desktop_of "$button")" = 4294967295 ]; echo $?)
 
 if [ "$compositor" != mutter ]; then exit; fi
 
