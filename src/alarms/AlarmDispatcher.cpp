@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 
 #include "platform/Application.h"
 #include "platform/MediaPlayer.h"
@@ -270,6 +271,13 @@ void AlarmDispatcher::FireSlot(int i) {
 void AlarmDispatcher::ReportPlayError(std::exception_ptr error) {
   if (play_error_reported_) return;
   play_error_reported_ = true;
+  // The box says only that the sound failed; why goes to the error stream.
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "tickwell: the alarm sound cannot play: %s\n", e.what());
+  } catch (...) {
+  }
   DeliverException(error);
 }
 

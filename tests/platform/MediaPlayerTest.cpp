@@ -147,27 +147,37 @@ class SdlMediaPlayerTest : public ::testing::Test {
   int open_wait_ms_ = 0;
 };
 
+// A wave and a MIDI file: the play returns at once, and the end is notified
+// once, on the UI thread, when the sound has played.
 TEST_F(SdlMediaPlayerTest, PlayReturnsAtOnceAndTheEndIsNotifiedOnTheUiThread) {
-  auto player = OpenPlayer("tone.wav");
-  EXPECT_EQ(player->FileName(), dir.File("tone.wav"));
-  Notifications seen;
-  seen.Attach(*player);
-  EXPECT_FALSE(player->IsPlaying());
+  struct Case {
+    const char* name;
+    int shortest_ms;  // the sound lasts at least this, with or without a sound card
+  };
+  const Case cases[] = {{"tone.wav", 100}, {"note.mid", 50}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto player = OpenPlayer(c.name);
+    EXPECT_EQ(player->FileName(), dir.File(c.name));
+    Notifications seen;
+    seen.Attach(*player);
+    EXPECT_FALSE(player->IsPlaying());
 
-  QElapsedTimer elapsed;
-  elapsed.start();
-  player->Play();
-  EXPECT_TRUE(player->IsPlaying());
-  DeliverQueued();
-  EXPECT_EQ(seen.count, 0);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    player->Play();
+    EXPECT_TRUE(player->IsPlaying());
+    DeliverQueued();
+    EXPECT_EQ(seen.count, 0);
 
-  ASSERT_TRUE(WaitFor([&] { return seen.count > 0; }));
-  // The tone lasts 150 ms, with or without a sound card.
-  EXPECT_GE(elapsed.elapsed(), 100);
-  EXPECT_EQ(seen.count, 1);
-  EXPECT_FALSE(seen.off_ui_thread);
-  EXPECT_FALSE(seen.while_playing);
-  EXPECT_FALSE(player->IsPlaying());
+    ASSERT_TRUE(WaitFor([&] { return seen.count > 0; }, 10000));
+    EXPECT_GE(elapsed.elapsed(), c.shortest_ms);
+    EXPECT_EQ(seen.count, 1);
+    EXPECT_EQ(seen.errors, 0);
+    EXPECT_FALSE(seen.off_ui_thread);
+    EXPECT_FALSE(seen.while_playing);
+    EXPECT_FALSE(player->IsPlaying());
+  }
 }
 
 TEST_F(SdlMediaPlayerTest, StopAndCloseNotifyOnceAfterTheyReturn) {
@@ -215,32 +225,37 @@ TEST_F(SdlMediaPlayerTest, CloseForgetsTheFileUntilTheNextOpen) {
   player->Stop();
 }
 
+// Playing again from the end notification loops a wave or a MIDI file until
+// the handler stops it.
 TEST_F(SdlMediaPlayerTest, PlayingAgainFromTheNotificationLoopsUntilStopped) {
-  auto player = OpenPlayer("tone.wav");
-  bool repeat = true;
-  int ends = 0, notifications = 0, plays = 1;
-  player->on_notify = [&] {
-    ++notifications;
-    if (!repeat) return;
-    ++ends;
-    if (ends < 3) {
-      player->Play();
-      ++plays;
-    } else {
-      // The handler clears its flag first, so the stop's and the close's
-      // own notifications do not start the sound again.
-      repeat = false;
-      player->Stop();
-      player->Close();
-    }
-  };
-  player->Play();
-  ASSERT_TRUE(WaitFor([&] { return notifications == 5; }));
-  DeliverQueued();
-  EXPECT_EQ(plays, 3);
-  EXPECT_EQ(ends, 3);
-  EXPECT_EQ(notifications, 5);
-  EXPECT_FALSE(player->IsPlaying());
+  for (const char* name : {"tone.wav", "note.mid"}) {
+    SCOPED_TRACE(name);
+    auto player = OpenPlayer(name);
+    bool repeat = true;
+    int ends = 0, notifications = 0, plays = 1;
+    player->on_notify = [&] {
+      ++notifications;
+      if (!repeat) return;
+      ++ends;
+      if (ends < 3) {
+        player->Play();
+        ++plays;
+      } else {
+        // The handler clears its flag first, so the stop's and the close's
+        // own notifications do not start the sound again.
+        repeat = false;
+        player->Stop();
+        player->Close();
+      }
+    };
+    player->Play();
+    ASSERT_TRUE(WaitFor([&] { return notifications == 5; }, 15000));
+    DeliverQueued();
+    EXPECT_EQ(plays, 3);
+    EXPECT_EQ(ends, 3);
+    EXPECT_EQ(notifications, 5);
+    EXPECT_FALSE(player->IsPlaying());
+  }
 }
 
 TEST_F(SdlMediaPlayerTest, PlayDuringAPlayStartsOverWithoutANotification) {
@@ -254,17 +269,6 @@ TEST_F(SdlMediaPlayerTest, PlayDuringAPlayStartsOverWithoutANotification) {
   EXPECT_EQ(seen.count, 0);
   ASSERT_TRUE(WaitFor([&] { return seen.count > 0; }));
   EXPECT_EQ(seen.count, 1);
-}
-
-TEST_F(SdlMediaPlayerTest, MidiFilePlaysAndEnds) {
-  auto player = OpenPlayer("note.mid");
-  Notifications seen;
-  seen.Attach(*player);
-  player->Play();
-  EXPECT_TRUE(player->IsPlaying());
-  ASSERT_TRUE(WaitFor([&] { return seen.count > 0; }, 10000));
-  EXPECT_EQ(seen.count, 1);
-  EXPECT_FALSE(player->IsPlaying());
 }
 
 TEST_F(SdlMediaPlayerTest, OpenReplacesTheFileWithoutANotification) {
@@ -540,30 +544,6 @@ TEST_F(SdlMediaPlayerTest, MidiWithAnEnormousPauseKeepsPlayingWithoutRenderingAh
   player->Stop();
   DeliverQueued();
   EXPECT_EQ(seen.count, 1);
-  EXPECT_FALSE(player->IsPlaying());
-}
-
-TEST_F(SdlMediaPlayerTest, MidiLoopsFromTheNotificationUntilStopped) {
-  auto player = OpenPlayer("note.mid");
-  bool repeat = true;
-  int plays = 1, notifications = 0;
-  player->on_notify = [&] {
-    ++notifications;
-    if (!repeat) return;
-    if (plays < 3) {
-      player->Play();
-      ++plays;
-    } else {
-      repeat = false;
-      player->Stop();
-      player->Close();
-    }
-  };
-  player->Play();
-  ASSERT_TRUE(WaitFor([&] { return notifications == 5; }, 15000));
-  DeliverQueued();
-  EXPECT_EQ(plays, 3);
-  EXPECT_EQ(notifications, 5);
   EXPECT_FALSE(player->IsPlaying());
 }
 
