@@ -95,24 +95,48 @@ first_loud() {  # first_loud NAME LEVEL
     n == 4410 { if (sqrt(s / n) > level) { printf "%.1f\n", (NR - n) / 44100; found = 1; exit } s = 0; n = 0 }
     END { if (!found) print "none" }'
 }
+# Whether the last half second of a recording is louder than LEVEL.
+loud_now() {  # loud_now NAME LEVEL
+  tail -c 44100 "$work/$1.raw" | od -An -v -td2 -w2 | awk -v level="$2" '
+    { s += ($1 / 32768) ^ 2; n++ } END { exit !(n && sqrt(s / n) > level) }'
+}
 # Above the null sink's silence by far; the chime is about 0.1 to 0.2.
 level=0.01
 
 # The program with an alarm at 07:30 that loops the default chime and stops
-# itself after 30 s, started at 07:29:57 (faked wall clock).
+# itself after 60 s, started at 07:29:45 (faked wall clock; a sanitizer
+# build under load takes seconds to start). The exit is timed, so the leak
+# check at the exit (which the other tests make) is left out here.
 libfaketime=$(ls /usr/lib/*/faketime/libfaketime.so.1 | head -n 1)
 start_ringing() {  # start_ringing LOG
   copy_program "$exe" "$defaults" "$work/exe"
-  printf '[timer]\nonset=1\nhh=7\nmm=30\none=0\nsound=1\nlimit=1\ntimes=30\nshowclock=0\n' >"$work/exe/tickwell.ini"
+  printf '[timer]\nonset=1\nhh=7\nmm=30\none=0\nsound=1\nlimit=1\ntimes=60\nshowclock=0\n' >"$work/exe/tickwell.ini"
   log=$work/$1.log
-  (cd "$work/exe" && exec env ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD="$libfaketime" \
-    FAKETIME="@2026-12-15 07:29:57" FAKETIME_DONT_FAKE_MONOTONIC=1 ./tickwell >"$log" 2>&1) &
+  (cd "$work/exe" && exec env ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0 LD_PRELOAD="$libfaketime" \
+    FAKETIME="@2026-12-15 07:29:45" FAKETIME_DONT_FAKE_MONOTONIC=1 ./tickwell >"$log" 2>&1) &
   pid=$!
   wait_window 300 --onlyvisible "ポコリン" >/dev/null
 }
+# For the conditions that waitfor runs in a shell of its own.
+export -f loud_now
+export work
 # The program's visible windows named as it is: the button, and a box when
 # one shows.
 windows() { xdotool search --onlyvisible --name '^ポコリン$' 2>/dev/null | wc -l; }
+# The button's centre (at its default place) in eight screenshots taken at
+# uneven times; sets
+# shots_seen to the colours and kinds to how many differ. The centre swaps
+# every 500 ms and screenshots take a while, so a blinking centre shows both.
+blinks() {
+  local i
+  shots_seen=""
+  for i in 1 2 3 4 5 6 7 8; do
+    shot centre$i
+    shots_seen="$shots_seen $(pixel "$work/centre$i.png" 382 142)"
+    sleep "0.$((i * 7 % 10))"
+  done
+  kinds=$(echo $shots_seen | tr ' ' '\n' | sort -u | wc -l)
+}
 # Ends the run with SIGTERM and says how long the exit took, in ms.
 timed_stop() {  # timed_stop NAME
   local t0
@@ -130,7 +154,8 @@ check "the sound server answers" $(pactl info >/dev/null 2>&1; echo $?)
 record ring
 start_ringing heard
 # Ringing from 07:30:00; a few seconds of the loop.
-sleep 6
+waitfor 40 loud_now ring $level
+sleep 3
 heard=$(rms ring "$(awk -v n="$(stat -c %s "$work/ring.raw")" 'BEGIN{printf "%.1f", n/2/44100 - 3}')" 3)
 echo "RMS of the last 3 s of the ring: $heard"
 check "the alarm is heard (RMS $heard)" $(awk -v r="$heard" -v l=$level 'BEGIN{exit !(r > l)}'; echo $?)
@@ -140,28 +165,36 @@ stop_recording
 server_down
 sleep 1
 server_up
+# The server is back when it answers; the recording starts just after.
+back_at=$(date +%s%N)
 record again
+recording_at=$(date +%s%N)
 sleep 5
-back=$(first_loud again $level)
-echo "after the restart, first loud tenth of a second at ${back} s of the recording"
+loud=$(first_loud again $level)
+back=none
+if [ "$loud" != none ]; then
+  back=$(awk -v l="$loud" -v d=$((recording_at - back_at)) 'BEGIN{printf "%.1f", l + d / 1e9}')
+fi
+echo "after the restart, first loud at ${loud} s of the recording, ${back} s after the server answered"
 check "the ring is heard again within 2 s of the server's return ($back s)" \
   $([ "$back" != none ] && awk -v t="$back" 'BEGIN{exit !(t <= 2.0)}'; echo $?)
+if [ "$back" = none ]; then
+  echo "--- streams: $(pactl list short sink-inputs 2>&1); recorded $(stat -c %s "$work/again.raw") bytes; the program's log:"
+  cat "$log"
+fi
 stop_recording
 timed_stop "ringing through a restart"
-check "the exit took under 1 s ($exit_ms ms)" $([ "$exit_ms" -lt 1000 ]; echo $?)
+# What the exit costs with a healthy server: the others may wait for the
+# sound server no more than 1 s on top of it.
+exit_with_server=$exit_ms
+echo "exit with a healthy sound server: $exit_with_server ms"
 
 # --- 3. No sound server at all: it rings without sound, says so once, and
 # ends at once.
 server_down
 start_ringing silent
-sleep 4
-shots_seen=""
-for i in 1 2 3 4 5 6; do
-  shot silent$i
-  shots_seen="$shots_seen $(pixel "$work/silent$i.png" 382 142)"
-  sleep 0.15
-done
-kinds=$(echo $shots_seen | tr ' ' '\n' | sort -u | wc -l)
+waitfor 40 bash -c "[ \$(xdotool search --onlyvisible --name '^ポコリン\$' | wc -l) -eq 2 ]"
+blinks
 check "the centre blinks without a server ($shots_seen)" $([ "$kinds" -ge 2 ]; echo $?)
 check "a box shows ($(windows) windows)" $([ "$(windows)" -eq 2 ]; echo $?)
 sleep 3
@@ -169,18 +202,23 @@ said=$(grep -c "the alarm sound cannot play" "$log")
 check "the failure is said once in 7 s of ringing ($said; $(windows) windows)" \
   $([ "$said" -eq 1 ] && [ "$(windows)" -eq 2 ]; echo $?)
 timed_stop "ringing without a server"
-check "the exit took under 1 s ($exit_ms ms)" $([ "$exit_ms" -lt 1000 ]; echo $?)
+check "the exit waited under 1 s for the sound server ($exit_ms ms against $exit_with_server)" \
+  $([ "$exit_ms" -lt $((exit_with_server + 1000)) ]; echo $?)
 
 # --- 4. A server that takes the connection but never finishes a stream
 # (PipeWire's PulseAudio service without its session manager): the ring
 # goes on, the failure is said, and the exit does not wait for the server.
 server_up no-session-manager
 start_ringing stuck
-sleep 6
+waitfor 40 grep -q "the alarm sound cannot play" "$log"
+sleep 2
 said=$(grep -c "the alarm sound cannot play" "$log")
-check "the open is given up and said ($said)" $([ "$said" -eq 1 ]; echo $?)
+check "the open is given up and said once ($(grep "cannot play" "$log"))" $([ "$said" -eq 1 ]; echo $?)
+blinks
+check "it blinks on ($shots_seen)" $([ "$kinds" -ge 2 ]; echo $?)
 timed_stop "ringing on a server that never finishes a stream"
-check "the exit took under 1 s ($exit_ms ms)" $([ "$exit_ms" -lt 1000 ]; echo $?)
+check "the exit waited under 1 s for the sound server ($exit_ms ms against $exit_with_server)" \
+  $([ "$exit_ms" -lt $((exit_with_server + 1000)) ]; echo $?)
 server_down
 
 summary sound_server
