@@ -389,7 +389,7 @@ TEST_F(AlarmDispatcherTest, AFailedPlayIsSaidOnceAndTriedAgainAtMostOnceASecond)
   for (const Step& step : steps) {
     SCOPED_TRACE(step.ms);
     const std::string does = step.player_does;
-    clock.Set(2026, 12, 15, 7, 30, 0, step.ms);
+    clock.Set(2026, 12, 15, 7, 30, step.ms / 1000, step.ms % 1000);
     if (does == "fail") {
       player->FailPlay("the audio device was lost");
       player->DeliverNotifications();

@@ -123,19 +123,19 @@ export work
 # The program's visible windows named as it is: the button, and a box when
 # one shows.
 windows() { xdotool search --onlyvisible --name '^ポコリン$' 2>/dev/null | wc -l; }
-# The button's centre (at its default place) in eight screenshots taken at
+# The button's centre (at its default place) in twelve screenshots taken at
 # uneven times; sets
-# shots_seen to the colours and kinds to how many differ. The centre swaps
+# shots_seen to the seconds and colours and kinds to how many colours differ. The centre swaps
 # every 500 ms and screenshots take a while, so a blinking centre shows both.
 blinks() {
   local i
   shots_seen=""
-  for i in 1 2 3 4 5 6 7 8; do
+  for i in $(seq 12); do
     shot centre$i
-    shots_seen="$shots_seen $(pixel "$work/centre$i.png" 382 142)"
+    shots_seen="$shots_seen $(date +%S.%N | cut -c1-4)=$(pixel "$work/centre$i.png" 382 142)"
     sleep "0.$((i * 7 % 10))"
   done
-  kinds=$(echo $shots_seen | tr ' ' '\n' | sort -u | wc -l)
+  kinds=$(echo $shots_seen | tr ' ' '\n' | cut -d= -f2 | sort -u | wc -l)
 }
 # Ends the run with SIGTERM and says how long the exit took, in ms.
 timed_stop() {  # timed_stop NAME
