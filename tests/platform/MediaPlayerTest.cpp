@@ -132,6 +132,7 @@ class SdlMediaPlayerTest : public ::testing::Test {
     Engine().SetReadHook(nullptr);
     Engine().FailDeviceOpens(0);
     Engine().HoldNextDeviceOpen(0);
+    Engine().SetIdleCloseHook(nullptr);
   }
 
   std::unique_ptr<MediaPlayer> OpenPlayer(const QString& name) {
@@ -926,6 +927,44 @@ TEST_F(SdlMediaPlayerTest, AnOpenTheServerDoesNotFinishFailsThePlayAndIsUsedWhen
   player->Play();
   ASSERT_TRUE(WaitFor([&] { return seen.count == 1; }));
   EXPECT_EQ(seen.errors, 1);
+}
+
+// A play that starts after the idle close has looked for plays and before it
+// has closed the device is told the device is not ready, and opens it again
+// once it is closed: it plays to its end.
+TEST_F(SdlMediaPlayerTest, APlayBetweenTheIdleClosesLookAndTheCloseOpensTheDeviceAgain) {
+  auto player = OpenPlayer("tone.wav");
+  Notifications seen;
+  seen.Attach(*player);
+  struct Gate {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool reached = false, released = false;
+  };
+  auto gate = std::make_shared<Gate>();
+  Engine().SetIdleCloseHook([gate] {
+    std::unique_lock<std::mutex> lock(gate->mutex);
+    if (gate->reached) return;  // the first close only
+    gate->reached = true;
+    gate->cv.wait_for(lock, std::chrono::seconds(10), [&] { return gate->released; });
+  });
+  SetAudioDeviceIdleCloseMs(0);
+  player->Stop();  // idle now: the close begins
+  ASSERT_TRUE(WaitFor([&] {
+    std::lock_guard<std::mutex> lock(gate->mutex);
+    return gate->reached;
+  }));
+  SetMediaOpenWaitMs(0);  // the close waits for this thread: no waiting here
+  const int opens = AudioDeviceOpenCount();
+  player->Play();
+  {
+    std::lock_guard<std::mutex> lock(gate->mutex);
+    gate->released = true;
+  }
+  gate->cv.notify_all();
+  ASSERT_TRUE(WaitFor([&] { return seen.count == 2; })) << "the stop's notification, then the end";
+  EXPECT_EQ(seen.errors, 0);
+  EXPECT_EQ(AudioDeviceOpenCount(), opens + 1) << "closed, and opened again for the play";
 }
 
 // Plays that start while the idle device closes are either seen by the close

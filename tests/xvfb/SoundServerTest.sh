@@ -61,12 +61,19 @@ server_up() {  # server_up [no-session-manager]
   fi
   pipewire-pulse >>"$work/server.log" 2>&1 &
   servers+=($!)
-  waitfor 10 pactl info
+  if [ "${1:-}" != no-session-manager ]; then
+    # The session manager has made the null sink the default.
+    waitfor 10 bash -c 'pactl info | grep -q "Default Sink: test_null"'
+  else
+    waitfor 10 pactl info
+  fi
 }
 server_down() {
   kill -TERM "${servers[@]}" 2>/dev/null
   for p in "${servers[@]}"; do wait "$p" 2>/dev/null; done
   servers=()
+  # A socket left behind would look like the next server's.
+  rm -rf "$XDG_RUNTIME_DIR"/pipewire-0 "$XDG_RUNTIME_DIR"/pipewire-0.lock "$XDG_RUNTIME_DIR"/pulse
 }
 
 # Records the null sink's monitor (16-bit mono, 44.1 kHz) into $work/NAME.raw.
@@ -115,7 +122,10 @@ start_ringing() {  # start_ringing LOG
   (cd "$work/exe" && exec env ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0 LD_PRELOAD="$libfaketime" \
     FAKETIME="@2026-12-15 07:29:45" FAKETIME_DONT_FAKE_MONOTONIC=1 ./tickwell >"$log" 2>&1) &
   pid=$!
-  wait_window 300 --onlyvisible "ポコリン" >/dev/null
+  if ! wait_window 300 --onlyvisible "ポコリン" >/dev/null; then
+    echo "--- no button after 30 s; the program's log:"
+    cat "$log"
+  fi
 }
 # For the conditions that waitfor runs in a shell of its own.
 export -f loud_now

@@ -93,6 +93,9 @@ class Engine {
   virtual void FailDeviceOpens(int count) = 0;
   virtual void HoldNextDeviceOpen(int ms) = 0;
   virtual void LoseDevice(bool stall) = 0;
+  // Runs `hook` (on the control thread, no lock held) when the idle close
+  // has found no play and is about to close the device; null: none.
+  virtual void SetIdleCloseHook(std::function<void()> hook) = 0;
   virtual int LiveReaders() const = 0;
 
  protected:

@@ -130,6 +130,11 @@ void EngineImpl::LoseDevice(bool stall) {
   if (state_.load() == State::Open && !job_running_) Post(Job::Pause);
 }
 
+void EngineImpl::SetIdleCloseHook(std::function<void()> hook) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  idle_close_hook_ = std::move(hook);
+}
+
 void EngineImpl::Shutdown() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -388,7 +393,6 @@ void EngineImpl::WaitOutCallback() const {
 // at (both in one order of all atomic operations): either this sees the play,
 // or the play sees the device is not Open and asks for it again.
 void EngineImpl::CloseIfIdle(std::unique_lock<std::mutex>& lock) {
-  (void)lock;
   if (state_.load() != State::Open) return;
   if (job_running_) {
     idle_pending_ = true;
@@ -399,6 +403,12 @@ void EngineImpl::CloseIfIdle(std::unique_lock<std::mutex>& lock) {
   if (AnyPlaying()) {
     state_.store(State::Open);
     return;
+  }
+  if (idle_close_hook_) {
+    const std::function<void()> hook = idle_close_hook_;
+    lock.unlock();
+    hook();
+    lock.lock();
   }
   Post(Job::Close);
 }

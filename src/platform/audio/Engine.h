@@ -43,6 +43,7 @@ class EngineImpl final : public audio::Engine {
   void FailDeviceOpens(int count) override { fail_opens_.store(count); }
   void HoldNextDeviceOpen(int ms) override { hold_open_ms_.store(ms); }
   void LoseDevice(bool stall) override;
+  void SetIdleCloseHook(std::function<void()> hook) override;
   int LiveReaders() const override { return live_readers_.load(); }
 
   // Tracks.
@@ -125,4 +126,5 @@ class EngineImpl final : public audio::Engine {
   bool reader_finished_ = false;
   std::vector<TrackImpl*> retired_;
   std::shared_ptr<const audio::ReadHook> hook_;
+  std::function<void()> idle_close_hook_;
 };
