@@ -20,7 +20,7 @@ constexpr int kCheckMs = 250;
 constexpr long long kStallMs = 1000;
 constexpr int kRetryMs = 500;
 // How long the program's end waits for the device thread.
-constexpr int kExitWaitMs = 500;
+constexpr int kExitWaitMs = 250;
 
 std::int64_t SteadyNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
