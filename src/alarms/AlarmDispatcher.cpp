@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 
 #include "platform/Application.h"
 #include "platform/MediaPlayer.h"
@@ -84,12 +85,18 @@ AlarmDispatcher::AlarmDispatcher(SharedState& state, Clock& clock, AlarmView& vi
   // a click or a key the dispatcher looks again, even if a dialog did not
   // call AlarmsChanged().
   if (QCoreApplication::instance()) QCoreApplication::instance()->installEventFilter(this);
-  if (mp1_) mp1_->on_notify = [this] { mp1Notify(); };
+  if (mp1_) {
+    mp1_->on_notify = [this] { mp1Notify(); };
+    mp1_->on_error = [this](const std::string& why) { mp1Error(why); };
+  }
 }
 
 AlarmDispatcher::~AlarmDispatcher() {
   if (QCoreApplication::instance()) QCoreApplication::instance()->removeEventFilter(this);
-  if (mp1_) mp1_->on_notify = nullptr;
+  if (mp1_) {
+    mp1_->on_notify = nullptr;
+    mp1_->on_error = nullptr;
+  }
 }
 
 void AlarmDispatcher::SetWakeTimer(std::unique_ptr<WakeTimer> timer) {
@@ -213,6 +220,7 @@ void AlarmDispatcher::Timer1Timer() {
   if (ringing) {
     alarm_picture = !alarm_picture;
     view_.ShowBlink(alarm_picture);
+    if (sound_failed_) PlayAlarmSound();
     const Talarm& slot = state_.alarms[ringing_index];
     if (slot.limit &&
         SinceDue(static_cast<int>(ringing_index)) >= static_cast<long long>(slot.times) * 1000)
@@ -234,6 +242,7 @@ void AlarmDispatcher::FireSlot(int i) {
   ringing_index = static_cast<unsigned>(i);
   alarm_picture = false;
   play_error_reported_ = false;
+  sound_failed_ = false;
   if (i == 0) view_.CloseCountdownDialog();
   const Talarm& slot = state_.alarms[i];
   if (slot.sound && QFileInfo::exists(slot.wavepath) && mp1_) {
@@ -244,8 +253,9 @@ void AlarmDispatcher::FireSlot(int i) {
       mp1_->Open();
       PlayAlarmSound();
     } catch (const MediaError&) {
-      // A file it cannot play, or an audio device that cannot be opened:
-      // this ringing is silent, and the rest of the firing goes on.
+      // A file it cannot play: this ringing is silent, and the rest of the
+      // firing goes on. (A play that fails, on a device that cannot be
+      // opened say, is tried again while the slot rings.)
       sound_repeat = false;
       ReportPlayError(std::current_exception());
     }
@@ -261,24 +271,48 @@ void AlarmDispatcher::FireSlot(int i) {
 void AlarmDispatcher::ReportPlayError(std::exception_ptr error) {
   if (play_error_reported_) return;
   play_error_reported_ = true;
+  // The box says only that the sound failed; why goes to the error stream.
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "tickwell: the alarm sound cannot play: %s\n", e.what());
+  } catch (...) {
+  }
   DeliverException(error);
+}
+
+void AlarmDispatcher::PlayFailed(std::exception_ptr error) {
+  sound_failed_ = true;
+  sound_failed_mono_ = clock_.MonotonicMs();
+  ReportPlayError(error);
 }
 
 void AlarmDispatcher::PlayAlarmSound() {
   // A notification that comes while the sound plays (one of a stop, or one
   // queued before the play) has nothing to start again.
-  if (sound_repeat && mp1_ && !mp1_->IsPlaying()) mp1_->Play();
+  if (!sound_repeat || !mp1_ || mp1_->IsPlaying()) return;
+  // A play that failed is not an end to loop on: the ringing tick tries
+  // again once a second has passed (the sound server may be back by then).
+  if (sound_failed_ && clock_.MonotonicMs() - sound_failed_mono_ < kReplayAfterFailureMs) return;
+  sound_failed_ = false;
+  try {
+    mp1_->Play();
+  } catch (const MediaError&) {
+    PlayFailed(std::current_exception());
+  }
 }
 
 void AlarmDispatcher::mp1Notify() {
   try {
     PlayAlarmSound();
-  } catch (const MediaError&) {
-    sound_repeat = false;
-    ReportPlayError(std::current_exception());
   } catch (...) {
     DeliverException(std::current_exception());
   }
+}
+
+void AlarmDispatcher::mp1Error(const std::string& why) {
+  if (!sound_repeat) return;
+  PlayFailed(std::make_exception_ptr(MediaError(why)));
 }
 
 void AlarmDispatcher::StopAlarm() {

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <limits>
 #include <memory>
+#include <string>
 
 #include "core/SharedState.h"
 #include "platform/Clock.h"
@@ -74,6 +75,8 @@ class AlarmDispatcher : public QObject {
   static constexpr int kBlinkMs = 500;
   static constexpr int kSafetyMs = 60000;
   static constexpr int kIdleMs = std::numeric_limits<int>::max();
+  // After a play fails, the sound is tried again no sooner than this.
+  static constexpr long long kReplayAfterFailureMs = 1000;
 
   AlarmDispatcher(SharedState& state, Clock& clock, AlarmView& view,
                   std::unique_ptr<MediaPlayer> player, QObject* parent = nullptr);
@@ -105,6 +108,9 @@ class AlarmDispatcher : public QObject {
   void StopAlarm();
   void PlayAlarmSound();
   void mp1Notify();
+  // A play failed (the player says why): said once per ringing, tried again
+  // a second later while the slot rings.
+  void mp1Error(const std::string& why);
 
   MediaPlayer* Player() const { return mp1_.get(); }
 
@@ -122,6 +128,7 @@ class AlarmDispatcher : public QObject {
   // Keeps slot 0's monotonic end and its shown time in step.
   void SyncCountdown();
   void ReportPlayError(std::exception_ptr error);
+  void PlayFailed(std::exception_ptr error);
 
   SharedState& state_;
   Clock& clock_;
@@ -141,4 +148,7 @@ class AlarmDispatcher : public QObject {
   // slot's settings say by then); a play error was reported for it.
   bool sound_in_use_ = false;
   bool play_error_reported_ = false;
+  // The latest play of this ringing failed, at this monotonic moment.
+  bool sound_failed_ = false;
+  long long sound_failed_mono_ = 0;
 };

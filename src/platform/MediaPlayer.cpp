@@ -56,14 +56,13 @@ class ModulePlayer : public MediaPlayer {
   void Open() override {
     ReleaseTrack();
     audio::Engine& engine = module_.Engine();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(open_wait_ms);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(open_wait_ms);
     audio::Track* track = engine.OpenTrack(QFile::encodeName(file_).toStdString(), id_);
-    // The reader and the device get ready side by side.
+    // The reader and the device get ready side by side. A device that
+    // cannot be opened is the play's failure, not the file's.
     std::string error;
-    if (engine.EnsureDevice(open_wait_ms, &error) == audio::Outcome::Failed) {
-      track->Release();
-      throw MediaError(error);
-    }
+    engine.EnsureDevice(open_wait_ms, nullptr);
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
     if (track->WaitOpened(std::max<int>(0, static_cast<int>(left.count())), &error) ==
@@ -72,7 +71,6 @@ class ModulePlayer : public MediaPlayer {
       throw MediaError(error + " (" + file_.toStdString() + ")");
     }
     track_ = track;
-    failed_play_ = false;
     engine.NoteIdle();
   }
 
@@ -81,12 +79,6 @@ class ModulePlayer : public MediaPlayer {
     if (!track) throw MediaError("no file is open");
     std::string error;
     if (track->Failed(&error)) throw MediaError(error + " (" + file_.toStdString() + ")");
-    if (failed_play_) {
-      // The last play ended because the device could not be opened; the
-      // next play tries it again.
-      failed_play_ = false;
-      throw MediaError("the audio device could not be opened");
-    }
     // A play asked for during a play starts over; the replaced play does not
     // report, or a handler that plays again on every notification would
     // restart the sound for ever.
@@ -117,14 +109,20 @@ class ModulePlayer : public MediaPlayer {
     PostNotification();
   }
 
-  // A play has ended by itself (on the UI thread, from the audio thread).
+  // A play has ended by itself or failed (on the UI thread, from the audio
+  // thread).
   void Ended(std::uint64_t play, bool failed) {
     if (audio::Engine* engine = module_.Loaded()) engine->NoteIdle();
     // A play stopped or replaced meanwhile has reported already.
     if (play != current_) return;
     current_ = 0;
-    if (failed) failed_play_ = true;
-    Notify(id_);
+    if (!failed) return Notify(id_);
+    audio::Track* track = Track();
+    std::string why = track ? track->PlayError() : std::string();
+    if (why.empty()) why = "the play failed";
+    // The handler may destroy the player, and with it on_error.
+    const std::function<void(const std::string&)> report = on_error;
+    if (report) report(why + " (" + file_.toStdString() + ")");
   }
 
   static void Notify(std::uint64_t id) {
@@ -155,7 +153,6 @@ class ModulePlayer : public MediaPlayer {
   QString file_;
   audio::Track* track_ = nullptr;
   std::uint64_t current_ = 0;  // the play whose end is reported
-  bool failed_play_ = false;
 };
 
 }  // namespace

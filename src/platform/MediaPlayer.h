@@ -4,11 +4,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 // The hidden media player: one file at a time, played without waiting, with
 // a notification when a play ends (delivered on the UI thread through the
 // event loop, after the operation that caused it). Stopping and closing send
-// a notification too. Open() throws MediaError for a file it cannot decode.
+// a notification too. Open() throws MediaError for a file it cannot decode;
+// Play() throws it when it cannot start, and a play that fails after it has
+// started is reported through on_error, never as an end.
 class MediaPlayer {
  public:
   virtual ~MediaPlayer() = default;
@@ -27,6 +30,10 @@ class MediaPlayer {
   virtual void PrepareFor(const QString& path) { (void)path; }
   // Called for every notification.
   std::function<void()> on_notify;
+  // Called in place of the end notification when a play fails: a read
+  // error, a file cut short or emptied, a play that made no sample, the
+  // audio device lost and not found again. `why` is for the message.
+  std::function<void(const std::string& why)> on_error;
 };
 
 // The real player. The sound stack (SDL's audio and fluidsynth) lives in a
@@ -42,11 +49,17 @@ class MediaPlayer {
 // reader thread of its own into a small ring of blocks that the audio
 // callback only copies; the calls of this interface never wait for it nor
 // for the disk. Open() waits a short while (SetMediaOpenWaitMs) for the
-// reader to understand the file and for the device, so that a file it
+// reader to understand the file, and asks for the device, so that a file it
 // cannot play throws MediaError at once; when the disk is slower than that,
-// Open() returns and a play of a file that turns out unplayable ends with a
-// notification, after which the next Play() throws MediaError. A play whose
+// Open() returns and a play of a file that turns out unplayable fails
+// (on_error), after which the next Play() throws MediaError. A play whose
 // data is late is silent until the data comes.
+//
+// The audio device: a play that finds it cannot be opened throws MediaError
+// (at once, or through on_error when the sound server answers later than
+// SetMediaOpenWaitMs). A device that the server drops while a play runs is
+// closed and opened again; the play goes on when that succeeds within 2 s,
+// else it fails. An open that the server does not finish within 2 s fails.
 //
 // Memory: a PCM or float wave is streamed whatever its size; a MIDI file is
 // refused above 8 MiB, a compressed wave (ADPCM and the like) above 16 MiB.
@@ -54,8 +67,8 @@ std::unique_ptr<MediaPlayer> CreateSdlMediaPlayer();
 
 // The process's one audio device is opened by Open() or Play() and closed
 // this long (default 3000 ms) after the last play has ended or been stopped.
-// When the device cannot be opened, Open() or Play() throws MediaError and
-// the next one tries again.
+// When the device cannot be opened, Play() fails and the next one tries
+// again.
 bool AudioDeviceIsOpen();
 int AudioDeviceOpenCount();  // how many times it has been opened
 void SetAudioDeviceIdleCloseMs(int ms);

@@ -348,4 +348,81 @@ TEST_F(AlarmDispatcherTest, AFailedDeviceSilencesOneRingAndIsTriedAgainAtTheNext
   EXPECT_EQ(messages.errors, QStringList{QStringLiteral("再生エラー")});
 }
 
+// A play that fails (a lost device, a file cut short) is no end: it is said
+// once for the ringing and tried again no sooner than a second later, while
+// the ring blinks on and stops by itself; a play that ends restarts at once.
+TEST_F(AlarmDispatcherTest, AFailedPlayIsSaidOnceAndTriedAgainAtMostOnceASecond) {
+  Arm(1, 7, 30);
+  Slot(1).sound = true;
+  Slot(1).times = 6;
+  Slot(1).wavepath = sound.File(QStringLiteral("ring.wav"));
+  clock.Set(2026, 12, 15, 7, 29, 0);
+  dispatcher->Start();
+  clock.Set(2026, 12, 15, 7, 30, 0);
+  wake->Fire();
+  ASSERT_TRUE(dispatcher->ringing);
+  ASSERT_EQ(player->plays, 1);
+
+  player->FinishPlay();
+  player->DeliverNotifications();
+  EXPECT_EQ(player->plays, 2) << "an end restarts the sound at once";
+
+  // Each row: how far into the ring the tick comes, what the player does
+  // meanwhile, and the plays counted after the tick.
+  struct Step {
+    int ms;
+    const char* player_does;  // "fail": the running play fails; "refuse": Play() throws
+    int plays;
+  };
+  const Step steps[] = {
+      {100, "fail", 2},     // failed at 0.1 s: said, not played again yet
+      {500, "", 2},         // 0.4 s after the failure
+      {1000, "", 2},        // 0.9 s
+      {1500, "", 3},        // 1.4 s: tried again, and it plays
+      {2000, "fail", 3},    // fails again: not said again
+      {2500, "refuse", 3},  // 0.5 s after it: the next play will throw
+      {3000, "", 4},        // 1.0 s: tried, refused at once
+      {3500, "", 4},        // 0.5 s after the refusal
+      {4000, "", 5},        // tried again
+  };
+  bool blink = view.alarm_picture;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.ms);
+    const std::string does = step.player_does;
+    clock.Set(2026, 12, 15, 7, 30, step.ms / 1000, step.ms % 1000);
+    if (does == "fail") {
+      player->FailPlay("the audio device was lost");
+      player->DeliverNotifications();
+    } else {
+      if (does == "refuse") player->fail_play = true;
+      wake->Fire();
+    }
+    EXPECT_EQ(player->plays, step.plays);
+    if (does != "fail") {
+      EXPECT_NE(view.alarm_picture, blink) << "the ring blinks on";
+      blink = view.alarm_picture;
+    }
+  }
+  EXPECT_EQ(messages.errors, QStringList{QStringLiteral("再生エラー")});
+  EXPECT_TRUE(dispatcher->ringing);
+  // The automatic stop still comes, and nothing is played after it.
+  clock.Set(2026, 12, 15, 7, 30, 6);
+  wake->Fire();
+  EXPECT_FALSE(dispatcher->ringing);
+  const int plays = player->plays;
+  player->DeliverNotifications();
+  clock.Set(2026, 12, 15, 7, 30, 8);
+  wake->Fire();
+  EXPECT_EQ(player->plays, plays);
+
+  // The next ringing says a failure again.
+  player->fail_play = false;
+  clock.Set(2026, 12, 16, 7, 30, 0);
+  wake->Fire();
+  ASSERT_TRUE(dispatcher->ringing);
+  player->FailPlay("the sound file was cut short");
+  player->DeliverNotifications();
+  EXPECT_EQ(messages.errors.size(), 2);
+}
+
 }  // namespace

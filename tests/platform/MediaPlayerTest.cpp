@@ -11,14 +11,14 @@
 #include <QTimer>
 #include <QtEndian>
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 #include <cerrno>
 #include <cmath>
-#include <string>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "TestSupport.h"
@@ -93,15 +93,23 @@ bool WaitFor(const std::function<bool()>& done, int timeout_ms = 5000) {
 // Delivers what is already queued, without waiting for anything new.
 void DeliverQueued() { QCoreApplication::sendPostedEvents(); }
 
-// Counts a player's notifications and where they ran.
+// Counts a player's notifications and failures, and where they ran.
 struct Notifications {
   int count = 0;
+  int errors = 0;
+  std::string why;  // the latest failure's reason
   bool off_ui_thread = false;
   bool while_playing = false;
 
   void Attach(MediaPlayer& player) {
     player.on_notify = [this, &player] {
       ++count;
+      if (QThread::currentThread() != QCoreApplication::instance()->thread()) off_ui_thread = true;
+      if (player.IsPlaying()) while_playing = true;
+    };
+    player.on_error = [this, &player](const std::string& reason) {
+      ++errors;
+      why = reason;
       if (QThread::currentThread() != QCoreApplication::instance()->thread()) off_ui_thread = true;
       if (player.IsPlaying()) while_playing = true;
     };
@@ -123,6 +131,8 @@ class SdlMediaPlayerTest : public ::testing::Test {
     SetMediaOpenWaitMs(open_wait_ms_);
     Engine().SetReadHook(nullptr);
     Engine().FailDeviceOpens(0);
+    Engine().HoldNextDeviceOpen(0);
+    Engine().SetIdleCloseHook(nullptr);
   }
 
   std::unique_ptr<MediaPlayer> OpenPlayer(const QString& name) {
@@ -138,27 +148,37 @@ class SdlMediaPlayerTest : public ::testing::Test {
   int open_wait_ms_ = 0;
 };
 
+// A wave and a MIDI file: the play returns at once, and the end is notified
+// once, on the UI thread, when the sound has played.
 TEST_F(SdlMediaPlayerTest, PlayReturnsAtOnceAndTheEndIsNotifiedOnTheUiThread) {
-  auto player = OpenPlayer("tone.wav");
-  EXPECT_EQ(player->FileName(), dir.File("tone.wav"));
-  Notifications seen;
-  seen.Attach(*player);
-  EXPECT_FALSE(player->IsPlaying());
+  struct Case {
+    const char* name;
+    int shortest_ms;  // the sound lasts at least this, with or without a sound card
+  };
+  const Case cases[] = {{"tone.wav", 100}, {"note.mid", 50}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto player = OpenPlayer(c.name);
+    EXPECT_EQ(player->FileName(), dir.File(c.name));
+    Notifications seen;
+    seen.Attach(*player);
+    EXPECT_FALSE(player->IsPlaying());
 
-  QElapsedTimer elapsed;
-  elapsed.start();
-  player->Play();
-  EXPECT_TRUE(player->IsPlaying());
-  DeliverQueued();
-  EXPECT_EQ(seen.count, 0);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    player->Play();
+    EXPECT_TRUE(player->IsPlaying());
+    DeliverQueued();
+    EXPECT_EQ(seen.count, 0);
 
-  ASSERT_TRUE(WaitFor([&] { return seen.count > 0; }));
-  // The tone lasts 150 ms, with or without a sound card.
-  EXPECT_GE(elapsed.elapsed(), 100);
-  EXPECT_EQ(seen.count, 1);
-  EXPECT_FALSE(seen.off_ui_thread);
-  EXPECT_FALSE(seen.while_playing);
-  EXPECT_FALSE(player->IsPlaying());
+    ASSERT_TRUE(WaitFor([&] { return seen.count > 0; }, 10000));
+    EXPECT_GE(elapsed.elapsed(), c.shortest_ms);
+    EXPECT_EQ(seen.count, 1);
+    EXPECT_EQ(seen.errors, 0);
+    EXPECT_FALSE(seen.off_ui_thread);
+    EXPECT_FALSE(seen.while_playing);
+    EXPECT_FALSE(player->IsPlaying());
+  }
 }
 
 TEST_F(SdlMediaPlayerTest, StopAndCloseNotifyOnceAfterTheyReturn) {
@@ -206,32 +226,37 @@ TEST_F(SdlMediaPlayerTest, CloseForgetsTheFileUntilTheNextOpen) {
   player->Stop();
 }
 
+// Playing again from the end notification loops a wave or a MIDI file until
+// the handler stops it.
 TEST_F(SdlMediaPlayerTest, PlayingAgainFromTheNotificationLoopsUntilStopped) {
-  auto player = OpenPlayer("tone.wav");
-  bool repeat = true;
-  int ends = 0, notifications = 0, plays = 1;
-  player->on_notify = [&] {
-    ++notifications;
-    if (!repeat) return;
-    ++ends;
-    if (ends < 3) {
-      player->Play();
-      ++plays;
-    } else {
-      // The handler clears its flag first, so the stop's and the close's
-      // own notifications do not start the sound again.
-      repeat = false;
-      player->Stop();
-      player->Close();
-    }
-  };
-  player->Play();
-  ASSERT_TRUE(WaitFor([&] { return notifications == 5; }));
-  DeliverQueued();
-  EXPECT_EQ(plays, 3);
-  EXPECT_EQ(ends, 3);
-  EXPECT_EQ(notifications, 5);
-  EXPECT_FALSE(player->IsPlaying());
+  for (const char* name : {"tone.wav", "note.mid"}) {
+    SCOPED_TRACE(name);
+    auto player = OpenPlayer(name);
+    bool repeat = true;
+    int ends = 0, notifications = 0, plays = 1;
+    player->on_notify = [&] {
+      ++notifications;
+      if (!repeat) return;
+      ++ends;
+      if (ends < 3) {
+        player->Play();
+        ++plays;
+      } else {
+        // The handler clears its flag first, so the stop's and the close's
+        // own notifications do not start the sound again.
+        repeat = false;
+        player->Stop();
+        player->Close();
+      }
+    };
+    player->Play();
+    ASSERT_TRUE(WaitFor([&] { return notifications == 5; }, 15000));
+    DeliverQueued();
+    EXPECT_EQ(plays, 3);
+    EXPECT_EQ(ends, 3);
+    EXPECT_EQ(notifications, 5);
+    EXPECT_FALSE(player->IsPlaying());
+  }
 }
 
 TEST_F(SdlMediaPlayerTest, PlayDuringAPlayStartsOverWithoutANotification) {
@@ -245,17 +270,6 @@ TEST_F(SdlMediaPlayerTest, PlayDuringAPlayStartsOverWithoutANotification) {
   EXPECT_EQ(seen.count, 0);
   ASSERT_TRUE(WaitFor([&] { return seen.count > 0; }));
   EXPECT_EQ(seen.count, 1);
-}
-
-TEST_F(SdlMediaPlayerTest, MidiFilePlaysAndEnds) {
-  auto player = OpenPlayer("note.mid");
-  Notifications seen;
-  seen.Attach(*player);
-  player->Play();
-  EXPECT_TRUE(player->IsPlaying());
-  ASSERT_TRUE(WaitFor([&] { return seen.count > 0; }, 10000));
-  EXPECT_EQ(seen.count, 1);
-  EXPECT_FALSE(player->IsPlaying());
 }
 
 TEST_F(SdlMediaPlayerTest, OpenReplacesTheFileWithoutANotification) {
@@ -534,30 +548,6 @@ TEST_F(SdlMediaPlayerTest, MidiWithAnEnormousPauseKeepsPlayingWithoutRenderingAh
   EXPECT_FALSE(player->IsPlaying());
 }
 
-TEST_F(SdlMediaPlayerTest, MidiLoopsFromTheNotificationUntilStopped) {
-  auto player = OpenPlayer("note.mid");
-  bool repeat = true;
-  int plays = 1, notifications = 0;
-  player->on_notify = [&] {
-    ++notifications;
-    if (!repeat) return;
-    if (plays < 3) {
-      player->Play();
-      ++plays;
-    } else {
-      repeat = false;
-      player->Stop();
-      player->Close();
-    }
-  };
-  player->Play();
-  ASSERT_TRUE(WaitFor([&] { return notifications == 5; }, 15000));
-  DeliverQueued();
-  EXPECT_EQ(plays, 3);
-  EXPECT_EQ(notifications, 5);
-  EXPECT_FALSE(player->IsPlaying());
-}
-
 TEST_F(SdlMediaPlayerTest, APlayerDestroyedWhileItsFileIsPreparedIsSafe) {
   for (int i = 0; i < 5; ++i) {
     auto player = OpenPlayer("note.mid");
@@ -637,21 +627,21 @@ class StalledDisk {
         state->cv.notify_all();
       }
     });
-    Engine().SetReadHook([state = state_, from](int fd, void* buf, std::size_t n,
-                                                off_t offset) -> ssize_t {
-      if (offset >= from) {
-        std::unique_lock<std::mutex> lock(state->mutex);
-        ++state->held;
-        state->cv.notify_all();
-        state->cv.wait(lock, [&] { return state->open; });
-        --state->held;
-        if (state->eio) {
-          errno = EIO;
-          return -1;
-        }
-      }
-      return ::pread(fd, buf, n, offset);
-    });
+    Engine().SetReadHook(
+        [state = state_, from](int fd, void* buf, std::size_t n, off_t offset) -> ssize_t {
+          if (offset >= from) {
+            std::unique_lock<std::mutex> lock(state->mutex);
+            ++state->held;
+            state->cv.notify_all();
+            state->cv.wait(lock, [&] { return state->open; });
+            --state->held;
+            if (state->eio) {
+              errno = EIO;
+              return -1;
+            }
+          }
+          return ::pread(fd, buf, n, offset);
+        });
   }
   ~StalledDisk() {
     Open(eio());
@@ -767,20 +757,25 @@ TEST_F(SdlMediaPlayerTest, OpenGivesUpWaitingForASlowDiskAndTheFileDecidesLater)
     EXPECT_FALSE(disk.WatchdogFired());
     const std::int64_t before = LastFirstSoundNs();
     disk.Open(c.eio);
-    ASSERT_TRUE(WaitFor([&] { return seen.count == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return seen.count + seen.errors == 1; }));
     EXPECT_FALSE(player->IsPlaying());
     if (c.plays) {
+      EXPECT_EQ(seen.count, 1) << "an end";
       EXPECT_GT(LastFirstSoundNs(), before);
       player->Play();
       player->Stop();
     } else {
-      // The play that could not be made ended; the next one says why.
+      // The play that could not be made failed; the next one says why at once.
+      EXPECT_EQ(seen.errors, 1) << "a failure, not an end";
       EXPECT_THROW(player->Play(), MediaError);
     }
   }
 }
 
-TEST_F(SdlMediaPlayerTest, AReadErrorOrACutFileWhilePlayingEndsThePlay) {
+// A play that loses its data fails: on_error says so, and no end comes that
+// a handler looping on the end would play again at once. Played again, the
+// file fails again (and is not played faster than a handler asks).
+TEST_F(SdlMediaPlayerTest, AReadErrorOrAFileCutOrEmptiedWhilePlayingFailsThePlay) {
   dir.Write("long.wav", WaveFile(3000));
   {
     StalledDisk disk(kWaveDataAt + 65536);
@@ -790,16 +785,41 @@ TEST_F(SdlMediaPlayerTest, AReadErrorOrACutFileWhilePlayingEndsThePlay) {
     player->Play();
     ASSERT_TRUE(WaitFor([&] { return disk.Held() > 0; }));
     disk.Open(/*eio=*/true);
-    ASSERT_TRUE(WaitFor([&] { return seen.count == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return seen.errors == 1; }));
+    EXPECT_EQ(seen.count, 0) << "a failure is no end";
     EXPECT_FALSE(player->IsPlaying());
+    EXPECT_NE(seen.why.find("long.wav"), std::string::npos) << seen.why;
   }
-  auto player = OpenPlayer("long.wav");
-  Notifications seen;
-  seen.Attach(*player);
-  player->Play();
-  ASSERT_TRUE(QFile::resize(dir.File("long.wav"), 1000));
-  ASSERT_TRUE(WaitFor([&] { return seen.count == 1; })) << "ends well before 3 s of sound";
-  EXPECT_FALSE(player->IsPlaying());
+  struct Case {
+    const char* what;
+    qint64 size;  // what the file is cut to while it plays
+  };
+  const Case cases[] = {{"cut short", 1000}, {"emptied", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir.Write("long.wav", WaveFile(3000));
+    auto player = OpenPlayer("long.wav");
+    Notifications seen;
+    int plays = 1;
+    seen.Attach(*player);
+    // Loops on the end, as the alarm does.
+    player->on_notify = [&] {
+      ++seen.count;
+      ++plays;
+      player->Play();
+    };
+    player->Play();
+    ASSERT_TRUE(QFile::resize(dir.File("long.wav"), c.size));
+    ASSERT_TRUE(WaitFor([&] { return seen.errors == 1; })) << "fails well before 3 s of sound";
+    EXPECT_FALSE(player->IsPlaying());
+    WaitFor([] { return false; }, 300);
+    EXPECT_EQ(seen.count, 0);
+    EXPECT_EQ(plays, 1) << "nothing loops on a failure";
+    // Played again, the file as it is now fails again.
+    player->Play();
+    ASSERT_TRUE(WaitFor([&] { return seen.errors == 2; }));
+    EXPECT_EQ(seen.count, 0);
+  }
 }
 
 TEST_F(SdlMediaPlayerTest, AFileReplacedByAFolderBeforeOpenIsRefused) {
@@ -834,27 +854,134 @@ TEST_F(SdlMediaPlayerTest, EightMebibytesOfNoteOnsOpenAndStopWithoutHanging) {
   EXPECT_TRUE(WaitFor([&] { return Engine().LiveReaders() <= readers; }, 60000));
 }
 
-TEST_F(SdlMediaPlayerTest, AFailedDeviceFailsThatOpenOrPlayAndIsTriedAgain) {
+// A device that cannot be opened is the play's failure, not the file's: the
+// open succeeds, the play throws, and the next play tries the device again.
+TEST_F(SdlMediaPlayerTest, AFailedDeviceFailsThatPlayAndIsTriedAgain) {
   SetAudioDeviceIdleCloseMs(50);
   auto player = OpenPlayer("tone.wav");
   ASSERT_TRUE(WaitFor([] { return !AudioDeviceIsOpen(); }));
 
-  Engine().FailDeviceOpens(1);
-  EXPECT_THROW(player->Open(), MediaError);
-  EXPECT_THROW(player->Play(), MediaError) << "nothing is open";
-  player->Open();
-  EXPECT_TRUE(AudioDeviceIsOpen());
-  ASSERT_TRUE(WaitFor([] { return !AudioDeviceIsOpen(); }));
-
-  Engine().FailDeviceOpens(1);
+  Engine().FailDeviceOpens(2);
+  player->Open();  // the file is fine; the device is asked for and fails
   EXPECT_THROW(player->Play(), MediaError);
   EXPECT_FALSE(player->IsPlaying());
+  EXPECT_FALSE(AudioDeviceIsOpen());
   Notifications seen;
   seen.Attach(*player);
   const std::int64_t before = LastFirstSoundNs();
   player->Play();
+  EXPECT_TRUE(AudioDeviceIsOpen());
   ASSERT_TRUE(WaitFor([&] { return seen.count == 1; }));
+  EXPECT_EQ(seen.errors, 0);
   EXPECT_GT(LastFirstSoundNs(), before);
+}
+
+// The sound server drops the open device while a play runs (it says the
+// device is gone, or its callback stops coming): the device is closed and
+// opened again, and the play goes on to its end.
+TEST_F(SdlMediaPlayerTest, ADeviceLostWhilePlayingIsOpenedAgainAndThePlayGoesOn) {
+  dir.Write("long.wav", WaveFile(1500));
+  for (const bool stall : {false, true}) {
+    SCOPED_TRACE(stall ? "callback stalled" : "device removed");
+    auto player = OpenPlayer("long.wav");
+    Notifications seen;
+    seen.Attach(*player);
+    player->Play();
+    ASSERT_TRUE(AudioDeviceIsOpen());
+    const int opens = AudioDeviceOpenCount();
+    Engine().LoseDevice(stall);
+    ASSERT_TRUE(WaitFor([&] { return AudioDeviceOpenCount() == opens + 1; }));
+    EXPECT_TRUE(AudioDeviceIsOpen());
+    ASSERT_TRUE(WaitFor([&] { return seen.count + seen.errors > 0; }));
+    EXPECT_EQ(seen.count, 1) << "it played to its end";
+    EXPECT_EQ(seen.errors, 0) << seen.why;
+  }
+}
+
+// A sound server that takes the connection but never finishes the open: the
+// play waiting for it fails after a bounded wait while the open goes on in
+// the background; plays meanwhile fail at once; once the open finishes the
+// device is used.
+TEST_F(SdlMediaPlayerTest, AnOpenTheServerDoesNotFinishFailsThePlayAndIsUsedWhenItFinishes) {
+  SetAudioDeviceIdleCloseMs(50);
+  dir.Write("long.wav", WaveFile(1000));
+  auto player = OpenPlayer("long.wav");
+  ASSERT_TRUE(WaitFor([] { return !AudioDeviceIsOpen(); }));
+  Notifications seen;
+  seen.Attach(*player);
+  SetAudioDeviceIdleCloseMs(3000);
+  const int hold_ms = audio::kDeviceWaitMs + 2500;
+  Engine().HoldNextDeviceOpen(hold_ms);
+  QElapsedTimer held;
+  held.start();
+  SetMediaOpenWaitMs(20);  // the program's wait, shorter than the server's
+  player->Play();          // returns while the open is held
+  EXPECT_TRUE(player->IsPlaying());
+  ASSERT_TRUE(WaitFor([&] { return seen.errors == 1; }, hold_ms - 500))
+      << "given up before the server answers";
+  EXPECT_FALSE(player->IsPlaying());
+  EXPECT_EQ(seen.count, 0);
+  EXPECT_LT(held.elapsed(), hold_ms);
+  EXPECT_THROW(player->Play(), MediaError) << "the open is still held";
+  ASSERT_TRUE(WaitFor([] { return AudioDeviceIsOpen(); }, hold_ms + 5000));
+  player->Play();
+  ASSERT_TRUE(WaitFor([&] { return seen.count == 1; }));
+  EXPECT_EQ(seen.errors, 1);
+}
+
+// A play that starts after the idle close has looked for plays and before it
+// has closed the device is told the device is not ready, and opens it again
+// once it is closed: it plays to its end.
+TEST_F(SdlMediaPlayerTest, APlayBetweenTheIdleClosesLookAndTheCloseOpensTheDeviceAgain) {
+  auto player = OpenPlayer("tone.wav");
+  Notifications seen;
+  seen.Attach(*player);
+  struct Gate {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool reached = false, released = false;
+  };
+  auto gate = std::make_shared<Gate>();
+  Engine().SetIdleCloseHook([gate] {
+    std::unique_lock<std::mutex> lock(gate->mutex);
+    if (gate->reached) return;  // the first close only
+    gate->reached = true;
+    gate->cv.wait_for(lock, std::chrono::seconds(10), [&] { return gate->released; });
+  });
+  SetAudioDeviceIdleCloseMs(0);
+  player->Stop();  // idle now: the close begins
+  ASSERT_TRUE(WaitFor([&] {
+    std::lock_guard<std::mutex> lock(gate->mutex);
+    return gate->reached;
+  }));
+  SetMediaOpenWaitMs(0);  // the close waits for this thread: no waiting here
+  const int opens = AudioDeviceOpenCount();
+  player->Play();
+  {
+    std::lock_guard<std::mutex> lock(gate->mutex);
+    gate->released = true;
+  }
+  gate->cv.notify_all();
+  ASSERT_TRUE(WaitFor([&] { return seen.count == 2; })) << "the stop's notification, then the end";
+  EXPECT_EQ(seen.errors, 0);
+  EXPECT_EQ(AudioDeviceOpenCount(), opens + 1) << "closed, and opened again for the play";
+}
+
+// Plays that start while the idle device closes are either seen by the close
+// or open the device again: every one of them ends.
+TEST_F(SdlMediaPlayerTest, PlaysBesideTheIdleCloseAllEnd) {
+  dir.Write("blip.wav", WaveFile(20));
+  auto player = OpenPlayer("blip.wav");
+  Notifications seen;
+  seen.Attach(*player);
+  SetAudioDeviceIdleCloseMs(0);
+  const int opens = AudioDeviceOpenCount();
+  for (int i = 1; i <= 40; ++i) {
+    player->Play();
+    ASSERT_TRUE(WaitFor([&] { return seen.count + seen.errors == i; }, 3000)) << "play " << i;
+  }
+  EXPECT_EQ(seen.errors, 0);
+  EXPECT_GT(AudioDeviceOpenCount(), opens) << "the device closed between the plays";
 }
 
 TEST_F(SdlMediaPlayerTest, AModuleThatCannotBeLoadedFailsThePlayOnly) {
@@ -917,6 +1044,25 @@ TEST(FakeMediaPlayerTest, RecordsCallsAndQueuesNotificationsUntilDelivered) {
   EXPECT_EQ(player.plays, 3);
   EXPECT_EQ(player.stops, 1);
   EXPECT_EQ(player.closes, 1);
+}
+
+TEST(FakeMediaPlayerTest, AFailedPlayReachesOnErrorInItsPlaceAmongTheEnds) {
+  FakeMediaPlayer player;
+  std::vector<std::string> seen;
+  player.on_notify = [&] { seen.push_back("end"); };
+  player.on_error = [&](const std::string& why) { seen.push_back(why); };
+  player.Open();
+  player.Play();
+  player.FailPlay("lost");
+  player.FailPlay("again");  // nothing plays: nothing to fail
+  player.Play();
+  player.FinishPlay();
+  EXPECT_EQ(player.DeliverNotifications(), 2);
+  EXPECT_EQ(seen, (std::vector<std::string>{"lost", "end"}));
+  player.fail_play = true;
+  EXPECT_THROW(player.Play(), MediaError);
+  EXPECT_FALSE(player.playing);
+  EXPECT_EQ(player.plays, 3);
 }
 
 TEST(FakeMediaPlayerTest, FailingOpenThrowsAndLeavesThePlayerClosed) {

@@ -5,18 +5,23 @@
 // throws across it. The module is built from the same sources with the same
 // compiler, so C++ types pass unchanged.
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <sys/types.h>
 
 namespace audio {
 
 // Raised when the boundary changes in a way the other side must follow.
-constexpr int kApiVersion = 1;
+constexpr int kApiVersion = 2;
 
 enum class Outcome { Pending, Ready, Failed };
+
+// The longest the engine waits for the sound server to open or close the
+// device before it gives the open up (the plays waiting for it fail).
+constexpr int kDeviceWaitMs = 2000;
 
 // One opened file. Every call returns at once: reading and decoding happen
 // on the track's own reader thread, and the audio callback only copies what
@@ -34,6 +39,9 @@ class Track {
   virtual bool IsPlaying() const = 0;
   // The file turned out unplayable after WaitOpened gave up waiting.
   virtual bool Failed(std::string* error) const = 0;
+  // Why the latest play failed (a read error, a file cut short, no sample,
+  // the audio device lost and not found again).
+  virtual std::string PlayError() const = 0;
   // Hands the track back: the pointer is dead when this returns, and the
   // engine ends the reader and frees the rest in the background.
   virtual void Release() = 0;
@@ -43,7 +51,8 @@ class Track {
 };
 
 // Called on the audio thread (or the engine's control thread) when a play
-// ends by itself (failed: the file or the device gave up during the play).
+// ends by itself (failed: the file or the device gave up during the play;
+// Track::PlayError() says why).
 using EndSink = void (*)(std::uint64_t owner, std::uint64_t play, bool failed);
 // What the readers call in place of pread(2); tests put a slow disk here. A
 // track keeps the hook it was opened with until its reader has ended, which
@@ -58,6 +67,8 @@ class Engine {
   virtual Track* OpenTrack(const std::string& path, std::uint64_t owner) = 0;
   // Asks for the audio device and waits up to `ms` for the outcome. A failed
   // open leaves nothing behind: the next call tries the real device again.
+  // An open the sound server does not finish within kDeviceWaitMs fails;
+  // every play waiting for it ends, failed.
   virtual Outcome EnsureDevice(int ms, std::string* error) = 0;
   // A play has ended or been stopped: the device closes after the idle delay
   // unless a play starts.
@@ -74,10 +85,17 @@ class Engine {
   // when the program ends.
   virtual void Shutdown() = 0;
 
-  // Seams for tests: a reader function, device opens that fail, and how many
-  // reader threads have not been joined yet.
+  // Seams for tests: a reader function, device opens that fail, the next
+  // device open held for `ms` as by a sound server that does not answer, the
+  // open device lost (removed by the server, or its callback stalled), and
+  // how many reader threads have not been joined yet.
   virtual void SetReadHook(ReadHook hook) = 0;
   virtual void FailDeviceOpens(int count) = 0;
+  virtual void HoldNextDeviceOpen(int ms) = 0;
+  virtual void LoseDevice(bool stall) = 0;
+  // Runs `hook` (on the control thread, no lock held) when the idle close
+  // has found no play and is about to close the device; null: none.
+  virtual void SetIdleCloseHook(std::function<void()> hook) = 0;
   virtual int LiveReaders() const = 0;
 
  protected:

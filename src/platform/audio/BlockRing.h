@@ -13,8 +13,9 @@ struct Block {
   static constexpr int kFrames = 1024;
   std::uint64_t play = 0;
   int frames = 0;
-  bool end = false;    // the sound ends after these frames
-  bool loud = false;   // holds an audible sample
+  bool end = false;     // the sound ends after these frames
+  bool failed = false;  // with `end`: the play failed (Track::PlayError says why)
+  bool loud = false;    // holds an audible sample
   float samples[2 * kFrames];
 };
 
@@ -30,7 +31,9 @@ class BlockRing {
     if (tail - head_.load(std::memory_order_acquire) >= kBlocks) return nullptr;
     return &(*blocks_)[tail % kBlocks];
   }
-  void CommitWrite() { tail_.store(tail_.load(std::memory_order_relaxed) + 1, std::memory_order_release); }
+  void CommitWrite() {
+    tail_.store(tail_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+  }
 
   // Consumer: the oldest block, or null while the ring is empty.
   Block* Front() {

@@ -8,3 +8,10 @@ class SoundFormatError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+// A read of a sound file failed while it played (an I/O error, or a file cut
+// short since it was opened): that play fails, and the next one starts over.
+class SoundReadError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};

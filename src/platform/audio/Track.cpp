@@ -52,6 +52,16 @@ bool TrackImpl::Failed(std::string* error) const {
   return true;
 }
 
+std::string TrackImpl::PlayError() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return play_error_;
+}
+
+void TrackImpl::SetPlayError(const std::string& why) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  play_error_ = why;
+}
+
 void TrackImpl::Release() { engine_.Retire(this); }
 
 void TrackImpl::Quit() {
@@ -74,7 +84,10 @@ void TrackImpl::SetOpened(audio::Outcome outcome, const std::string& error) {
     std::lock_guard<std::mutex> lock(mutex_);
     opened_ = outcome;
     error_ = error;
-    if (outcome == audio::Outcome::Failed) failed_.store(true);
+    if (outcome == audio::Outcome::Failed) {
+      play_error_ = error;
+      failed_.store(true);
+    }
   }
   opened_cv_.notify_all();
 }
@@ -86,6 +99,7 @@ void TrackImpl::Run() {
     SetOpened(audio::Outcome::Ready, {});
     std::uint64_t rendering = 0;
     bool ended = false;
+    std::int64_t made = 0;  // frames made for the play being rendered
     for (;;) {
       const std::uint32_t wake = wake_.load();
       if (quit_.load()) break;
@@ -94,6 +108,7 @@ void TrackImpl::Run() {
         if (rendering != 0) source->Rewind();
         rendering = play;
         ended = false;
+        made = 0;
       }
       Block* block = ended ? nullptr : ring_.BeginWrite();
       if (!block) {
@@ -101,13 +116,27 @@ void TrackImpl::Run() {
         continue;
       }
       bool end = false;
-      const int frames = source->Render(block->samples, Block::kFrames, &end, [this, play] {
-        return quit_.load() || target_.load() != play;
-      });
+      bool failed = false;
+      int frames = 0;
+      try {
+        frames = source->Render(block->samples, Block::kFrames, &end,
+                                [this, play] { return quit_.load() || target_.load() != play; });
+      } catch (const SoundReadError& e) {
+        // This play fails where the data ends; the next one starts over.
+        SetPlayError(e.what());
+        end = failed = true;
+        frames = 0;
+      }
       if (!end && frames == 0) continue;  // cut short by a new play or the end of the track
+      made += frames;
+      if (end && made == 0 && !failed) {
+        SetPlayError("the sound file holds no sound");
+        failed = true;
+      }
       block->play = play;
       block->frames = frames;
       block->end = end;
+      block->failed = failed;
       block->loud = std::any_of(block->samples, block->samples + 2 * frames,
                                 [](float s) { return std::fabs(s) > 1e-4f; });
       ring_.CommitWrite();
@@ -166,6 +195,7 @@ std::uint64_t TrackImpl::Mix(float* out, int frames, bool* failed) {
     done += n;
     if (offset_ == b->frames) {
       ended = b->end;
+      *failed = b->failed;
       ring_.Pop();
       offset_ = 0;
       consumed = true;
@@ -177,9 +207,10 @@ std::uint64_t TrackImpl::Mix(float* out, int frames, bool* failed) {
   return playing_.compare_exchange_strong(expected, 0) ? play : 0;
 }
 
-std::uint64_t TrackImpl::Abort() {
+std::uint64_t TrackImpl::Abort(const std::string& why) {
   std::uint64_t play = playing_.load();
   while (play != 0 && !playing_.compare_exchange_weak(play, 0)) {
   }
+  if (play != 0) SetPlayError(why);
   return play;
 }

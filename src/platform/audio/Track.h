@@ -31,14 +31,15 @@ class TrackImpl final : public audio::Track {
   void Stop() override;
   bool IsPlaying() const override;
   bool Failed(std::string* error) const override;
+  std::string PlayError() const override;
   void Release() override;
 
   // Audio callback: adds this track's frames to `out`. Returns the play that
   // ended within these frames (0: none); *failed when it ended by failing.
   std::uint64_t Mix(float* out, int frames, bool* failed);
-  // Ends a running play that cannot go on (the device failed): the play's
-  // number, or 0 when none was running.
-  std::uint64_t Abort();
+  // Ends a running play that cannot go on (the device failed) for the reason
+  // `why`: the play's number, or 0 when none was running.
+  std::uint64_t Abort(const std::string& why);
 
   // Engine: asks the reader to end; whether it has; joins it.
   void Quit();
@@ -51,6 +52,7 @@ class TrackImpl final : public audio::Track {
  private:
   void Run();
   void SetOpened(audio::Outcome outcome, const std::string& error);
+  void SetPlayError(const std::string& why);
   void Wake();
 
   EngineImpl& engine_;
@@ -75,4 +77,5 @@ class TrackImpl final : public audio::Track {
   std::condition_variable opened_cv_;
   audio::Outcome opened_ = audio::Outcome::Pending;
   std::string error_;
+  std::string play_error_;  // why the latest failed play failed
 };

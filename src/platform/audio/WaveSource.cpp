@@ -118,8 +118,9 @@ class WaveSource : public Source {
       src = memory_ + pos_;
     } else {
       raw_.resize(n);
-      // The file shrank or cannot be read any more: the sound ends here.
-      if (!file_->ReadAt(raw_.data(), n, offset_ + pos_)) return Flush();
+      // The file shrank or cannot be read any more: this play fails.
+      if (!file_->ReadAt(raw_.data(), n, offset_ + pos_))
+        throw SoundReadError("the sound file was cut short or cannot be read");
       src = raw_.data();
     }
     pos_ += static_cast<std::int64_t>(n);
