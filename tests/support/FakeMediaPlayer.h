@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include "platform/MediaPlayer.h"
 
@@ -15,6 +16,7 @@ class FakeMediaPlayer : public MediaPlayer {
   bool IsPlaying() const override { return playing; }
   void Stop() override;
   void Close() override;
+  void PrepareFor(const QString& path) override { prepared << path; }
   // Simulates the end of a play.
   void FinishPlay();
   // Runs on_notify once for every queued notification (and for those that
@@ -29,4 +31,5 @@ class FakeMediaPlayer : public MediaPlayer {
   bool playing = false;
   int pending = 0;  // notifications not delivered yet
   int opens = 0, plays = 0, stops = 0, closes = 0;
+  QStringList prepared;  // the paths it was asked to get ready for, in order
 };
