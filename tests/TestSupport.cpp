@@ -7,9 +7,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringEncoder>
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 ScratchDir::ScratchDir() {}
 
@@ -69,6 +74,74 @@ void SkipWithoutOrdinaryUser() {
                   "as an ordinary user meets it";
 }
 
+// Everything the run as nobody reads, where nobody reaches it whatever the
+// folder of the checkout: a folder of its own under /tmp, given to nobody,
+// with a copy of the default files and the sound module, a runtime
+// directory, a home, and the leak suppressions. Removed with the object.
+class NobodysScratch {
+ public:
+  NobodysScratch() {
+    char name[] = "/tmp/tickwell-nobody-XXXXXX";
+    if (!::mkdtemp(name)) return;
+    root_ = QString::fromLocal8Bit(name);
+    const QDir root(root_);
+    for (const char* sub : {"exe", "run", "home", "cache"}) root.mkdir(QString::fromLatin1(sub));
+    ::chmod(QFile::encodeName(root.filePath("run")).constData(), 0700);
+    const QDir built(BuiltExeDir());
+    const QStringList data = built.entryList({"*.bmp", "*.wav", "*.html", "*.png", "*.so"},
+                                             QDir::Files | QDir::Readable);
+    for (const QString& f : data) QFile::copy(built.filePath(f), root.filePath("exe/" + f));
+    // The leak checker's suppressions file, when one is named.
+    QString lsan = qEnvironmentVariable("LSAN_OPTIONS");
+    const QRegularExpression suppressions(QStringLiteral("suppressions=([^:]*)"));
+    if (const auto m = suppressions.match(lsan); m.hasMatch()) {
+      QFile::copy(m.captured(1), root.filePath("lsan.supp"));
+      lsan.replace(m.capturedStart(1), m.capturedLength(1), root.filePath("lsan.supp"));
+    }
+    GiveToNobody(root_);
+    env_ = {{"TICKWELL_TEST_EXE_DIR", root.filePath("exe") + '/'},
+            {"XDG_RUNTIME_DIR", root.filePath("run")},
+            {"TICKWELL_LOCK_DIR", root.filePath("run")},
+            {"HOME", root.filePath("home")},
+            {"XDG_CACHE_HOME", root.filePath("cache")},
+            {"LSAN_OPTIONS", lsan}};
+  }
+  ~NobodysScratch() {
+    if (!root_.isEmpty()) QDir(root_).removeRecursively();
+  }
+  NobodysScratch(const NobodysScratch&) = delete;
+  NobodysScratch& operator=(const NobodysScratch&) = delete;
+
+  const QString& Root() const { return root_; }
+  // This process's environment with the run's own places in it, as
+  // "NAME=value" strings.
+  std::vector<std::string> Environment() const {
+    std::vector<std::string> out;
+    for (char** e = environ; *e; ++e) {
+      const std::string entry(*e);
+      const std::string name = entry.substr(0, entry.find('='));
+      if (std::none_of(env_.begin(), env_.end(),
+                       [&](const auto& v) { return name == v.first.toStdString(); }))
+        out.push_back(entry);
+    }
+    for (const auto& [name, value] : env_)
+      out.push_back((name + '=' + value).toLocal8Bit().toStdString());
+    return out;
+  }
+
+ private:
+  static void GiveToNobody(const QString& path) {
+    ::lchown(QFile::encodeName(path).constData(), kNobody, kNogroup);
+    if (!QFileInfo(path).isDir() || QFileInfo(path).isSymLink()) return;
+    for (const QString& f : QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot |
+                                                 QDir::Hidden | QDir::System))
+      GiveToNobody(QDir(path).filePath(f));
+  }
+
+  QString root_;
+  std::vector<std::pair<QString, QString>> env_;
+};
+
 }  // namespace
 
 bool OrdinaryUserRunsThis() {
@@ -76,6 +149,12 @@ bool OrdinaryUserRunsThis() {
   const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
   const std::string filter =
       std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+  const NobodysScratch scratch;
+  const std::vector<std::string> env = scratch.Environment();
+  std::vector<char*> envp;
+  for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  const QByteArray where = QFile::encodeName(scratch.Root());
   std::fflush(stdout);
   std::fflush(stderr);
   const pid_t pid = ::fork();
@@ -83,9 +162,10 @@ bool OrdinaryUserRunsThis() {
     // Only async-signal-safe calls until the new program runs.
     char* const argv[] = {const_cast<char*>("unprivileged"), const_cast<char*>(filter.c_str()),
                           nullptr};
-    if (::setgroups(0, nullptr) == 0 && ::setresgid(kNogroup, kNogroup, kNogroup) == 0 &&
-        ::setresuid(kNobody, kNobody, kNobody) == 0)
-      ::execv("/proc/self/exe", argv);
+    if (!where.isEmpty() && ::setgroups(0, nullptr) == 0 &&
+        ::setresgid(kNogroup, kNogroup, kNogroup) == 0 &&
+        ::setresuid(kNobody, kNobody, kNobody) == 0 && ::chdir(where.constData()) == 0)
+      ::execve("/proc/self/exe", argv, envp.data());
     ::_exit(kCannotDrop);
   }
   int status = 0;

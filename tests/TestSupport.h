@@ -41,7 +41,10 @@ QList<QByteArray> LinesWithEnds(const QByteArray& bytes);
 // is to run in this process. Yes when the tests run as an ordinary user (or
 // this is already the run below). Under root, who may write anywhere, no:
 // the test is run again in a new process of this executable as the user
-// "nobody" (its own scratch folders then belong to that user), its verdict
+// "nobody" (its own scratch folders then belong to that user; it runs in a
+// folder of its own under /tmp with a copy of the default files, its own
+// runtime directory and home, so it reaches all it reads wherever the
+// checkout lies, also in a folder other users cannot enter), its verdict
 // is recorded here, and the test is skipped, with the reason, where that user
 // cannot be taken. Use: if (!OrdinaryUserRunsThis()) return;
 bool OrdinaryUserRunsThis();

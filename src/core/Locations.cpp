@@ -17,8 +17,18 @@ QString SharedDataDir(const QString& exe_dir) {
   return QDir::cleanPath(exe_dir + QStringLiteral("../share/tickwell")) + u'/';
 }
 
-bool FolderWritable(const QString& dir) {
-  return ::access(QFile::encodeName(dir).constData(), W_OK | X_OK) == 0;
+// Whether the settings may live in the executable's folder: a folder of the
+// running user's own that the user may write into, and the program's own
+// folder rather than a shared one for programs (the installed layout, whose
+// data files are in ../share/tickwell/). Ownership is asked as well as the
+// right to write, because root may write anywhere: root running the
+// program from /usr/bin, or from another user's build folder, must not
+// leave its file there.
+bool SettingsMayLiveBeside(const QString& exe_dir) {
+  const QByteArray dir = QFile::encodeName(exe_dir);
+  struct stat st {};
+  return ::stat(dir.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+         ::access(dir.constData(), W_OK | X_OK) == 0 && DataDir(exe_dir) == exe_dir;
 }
 
 }  // namespace
@@ -40,7 +50,7 @@ QString DataDir(const QString& exe_dir) {
 
 SettingsFileChoice ChooseSettingsFile(const QString& exe_dir, const QProcessEnvironment& env) {
   SettingsFileChoice choice;
-  if (FolderWritable(exe_dir)) {
+  if (SettingsMayLiveBeside(exe_dir)) {
     choice.path = exe_dir + kIniName;
     return choice;
   }
@@ -62,7 +72,10 @@ SettingsFileChoice ChooseSettingsFile(const QString& exe_dir, const QProcessEnvi
 }
 
 void MakeSettingsFolder(const QString& ini_path) {
-  const QString folder = QFileInfo(ini_path).absolutePath();
+  // A link to a file that is not there yet: the file is made where it points.
+  QFileInfo file(ini_path);
+  for (int depth = 0; depth < 64 && file.isSymLink(); ++depth) file.setFile(file.symLinkTarget());
+  const QString folder = file.absolutePath();
   if (QFileInfo(folder).isDir()) return;
   // Each missing folder from the top down; the user's configuration is
   // private to the user.

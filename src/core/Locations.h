@@ -10,10 +10,12 @@
 // and else in ../share/tickwell/ relative to it, where a package installs
 // them (/usr/bin/tickwell, /usr/share/tickwell/).
 //
-// tickwell.ini stays beside the executable while that folder is writable
-// (a copy in a folder of its own stays portable); otherwise it is
-// $XDG_CONFIG_HOME/tickwell/tickwell.ini (~/.config/tickwell/ by default),
-// created at the first write.
+// tickwell.ini stays beside the executable while that folder is the running
+// user's own and writable, and holds the program with its data files (a
+// copy in a folder of its own stays portable); otherwise (a folder of
+// another user's, a read-only one, or the installed /usr/bin, also for
+// root) it is $XDG_CONFIG_HOME/tickwell/tickwell.ini (~/.config/tickwell/ by
+// default), created at the first write.
 
 // The program's own data files, as the build writes them and the package
 // installs them (UTF-8).
@@ -48,6 +50,7 @@ struct SettingsFileChoice {
 SettingsFileChoice ChooseSettingsFile(const QString& exe_dir, const QProcessEnvironment& env);
 
 // Creates the folder of a settings file that is not there yet (and the
-// folders above it), readable by its owner only. Leaves an existing folder
+// folders above it), readable by its owner only; for a link to a file that
+// is not there yet, the folder where the link points. Leaves an existing folder
 // as it is; whether it worked shows when the file is written.
 void MakeSettingsFolder(const QString& ini_path);

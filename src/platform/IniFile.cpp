@@ -247,7 +247,9 @@ int CreateNamed(const QByteArray& temp) {
 // (or there is no /proc to link one through) the named temporary file is
 // written directly. A kill between the link and
 // the rename leaves the temporary file, which the next start removes.
-bool ReplaceFile(const QString& path, const QByteArray& bytes) {
+enum class Replaced { kDone, kFailed, kOwnerRefused };
+
+Replaced ReplaceFile(const QString& path, const QByteArray& bytes) {
   const QString target = ResolveLinks(path);
   const QFileInfo info(target);
   const QByteArray final_name = QFile::encodeName(target);
@@ -257,18 +259,31 @@ bool ReplaceFile(const QString& path, const QByteArray& bytes) {
   struct stat st {};
   const bool existed = ::stat(final_name.constData(), &st) == 0;
 
-  // The new file keeps the permissions of the one it replaces; one that
-  // cannot be given them is not put in its place.
+  // The new file keeps the owner and the permissions of the one it
+  // replaces (a save by root leaves a user's file the user's); one that
+  // cannot be given them is not put in its place. The owner goes first:
+  // changing it clears the set-id bits.
+  bool owner_refused = false;
   auto fill = [&](int fd) {
-    if (existed && ::fchmod(fd, st.st_mode & 07777) != 0) return false;
+    if (existed) {
+      struct stat made {};
+      if (::fstat(fd, &made) != 0) return false;
+      if ((made.st_uid != st.st_uid || made.st_gid != st.st_gid) &&
+          ::fchown(fd, st.st_uid, st.st_gid) != 0) {
+        owner_refused = errno == EPERM;
+        return false;
+      }
+      if (::fchmod(fd, st.st_mode & 07777) != 0) return false;
+    }
     return WriteAll(fd, bytes) && ::fsync(fd) == 0;
   };
+  const auto failed = [&] { return owner_refused ? Replaced::kOwnerRefused : Replaced::kFailed; };
 
   int fd = ::open(dir.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
   if (fd >= 0) {
     if (!fill(fd)) {
       ::close(fd);
-      return false;
+      return failed();
     }
     char proc[64];
     std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
@@ -282,21 +297,21 @@ bool ReplaceFile(const QString& path, const QByteArray& bytes) {
       fd = -1;
     }
   } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
-    return false;
+    return Replaced::kFailed;
   }
   if (fd < 0) {
     fd = CreateNamed(temp);
-    if (fd < 0) return false;
+    if (fd < 0) return Replaced::kFailed;
     if (!fill(fd)) {
       ::close(fd);
       ::unlink(temp.constData());
-      return false;
+      return failed();
     }
   }
   if (::rename(temp.constData(), final_name.constData()) != 0) {
     ::close(fd);
     ::unlink(temp.constData());
-    return false;
+    return Replaced::kFailed;
   }
   ::close(fd);
   // The rename itself reaches the disk with the folder.
@@ -305,7 +320,7 @@ bool ReplaceFile(const QString& path, const QByteArray& bytes) {
     ::fsync(dir_fd);
     ::close(dir_fd);
   }
-  return true;
+  return Replaced::kDone;
 }
 
 }  // namespace
@@ -356,23 +371,55 @@ std::optional<std::int32_t> ParseIniInteger(const QString& text) {
   return static_cast<std::int32_t>(value);
 }
 
-IniWriteError::IniWriteError(const QString& path)
-    : std::runtime_error(QStringLiteral("%1 に書き込めません").arg(path).toStdString()),
+IniWriteError::IniWriteError(const QString& path, const QString& reason)
+    : std::runtime_error((QStringLiteral("%1 に書き込めません").arg(path) +
+                          (reason.isEmpty() ? QString() : u'（' + reason + u'）'))
+                             .toStdString()),
       path_(path) {}
 
 IniFile::IniFile(QString path) : path_(std::move(path)) {
   sections_.append(Section{});
-  QFile f(path_);
-  if (!f.exists()) return;
-  if (!f.open(QIODevice::ReadOnly)) {
+  const QByteArray name = QFile::encodeName(path_);
+  // Only a regular file is read: a FIFO would wait for a writer for ever, a
+  // device may never end. It is looked at before it is opened (opening a
+  // device can do something), and opened without waiting, in case another
+  // thing took its place meanwhile.
+  struct stat st {};
+  if (::stat(name.constData(), &st) != 0) {
+    // Nothing there (a link to nothing included): the settings start empty.
+    unreadable_ = errno != ENOENT && errno != ENOTDIR;
+    return;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    not_a_file_ = true;
+    return;
+  }
+  const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
     unreadable_ = true;
     return;
   }
-  const QByteArray bytes = f.readAll();
-  if (f.error() != QFileDevice::NoError) {
-    unreadable_ = true;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    not_a_file_ = true;
+    ::close(fd);
     return;
   }
+  QByteArray bytes;
+  bytes.reserve(static_cast<qsizetype>(st.st_size));
+  char chunk[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n > 0) {
+      bytes.append(chunk, n);
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      unreadable_ = true;
+      ::close(fd);
+      return;
+    }
+  }
+  ::close(fd);
   Parse(bytes);
 }
 
@@ -573,11 +620,19 @@ QString IniFile::Text() const {
 }
 
 void IniFile::Commit() {
-  // A file we could not read would lose everything it holds.
-  if (unreadable_) throw IniWriteError(path_);
+  // A file we could not read would lose everything it holds; what is no
+  // regular file is not ours to replace.
+  if (unreadable_ || not_a_file_) throw IniWriteError(path_);
   const QFileInfo info(path_);
   if (info.exists() && (!info.isFile() || !info.isWritable())) throw IniWriteError(path_);
-  if (!ReplaceFile(path_, Bytes())) throw IniWriteError(path_);
+  switch (ReplaceFile(path_, Bytes())) {
+    case Replaced::kDone:
+      return;
+    case Replaced::kFailed:
+      throw IniWriteError(path_);
+    case Replaced::kOwnerRefused:
+      throw IniWriteError(path_, QStringLiteral("ファイルの所有者を変えずに保存できません"));
+  }
 }
 
 void IniFile::RemoveStaleTemporaries(const QString& path) {

@@ -16,10 +16,12 @@
 // other text give nothing. Blanks around the text are ignored.
 std::optional<std::int32_t> ParseIniInteger(const QString& text);
 
-// Raised when the settings file cannot be written.
+// Raised when the settings file cannot be written. The message names the
+// file ("<path> に書き込めません"), followed by the reason in brackets when
+// there is one the user can act on.
 class IniWriteError : public std::runtime_error {
  public:
-  explicit IniWriteError(const QString& path);
+  explicit IniWriteError(const QString& path, const QString& reason = {});
   QString path() const { return path_; }
 
  private:
@@ -36,7 +38,9 @@ enum class IniEncoding { Utf8, Cp932 };
 // keys appended to their section, new sections appended to the file, unknown
 // lines left as they are. The file is read when the object is made; writes
 // change the lines in memory and Commit() replaces the file atomically, so a
-// crash never leaves half a file.
+// crash never leaves half a file. Anything at the path that is not a regular
+// file (a FIFO, a device, a folder) is never read and never replaced: the
+// settings read as none, and Commit() refuses.
 //
 // The file is kept as the bytes it was read as, line by line with each line's
 // own ending: a write changes only the lines of the keys written (and adds
@@ -73,7 +77,11 @@ class IniFile {
   // Replaces the file on disk with the current lines. Throws IniWriteError.
   // The new content is written where a kill leaves nothing behind when the
   // file system allows it, and is given a name only for the instant before
-  // the rename: "<file name>.tmp-<process id>".
+  // the rename: "<file name>.tmp-<process id>". The new file gets the old
+  // one's owner, group and mode; when the system refuses the owner (a save
+  // by one user of another's file), the old file stays and the error says
+  // why. Through a symbolic link the file it names is replaced, or created
+  // when it is not there yet.
   void Commit();
 
   // Removes what an earlier process killed in the middle of a Commit() left
@@ -115,6 +123,7 @@ class IniFile {
 
   QString path_;
   bool unreadable_ = false;  // the file exists but could not be read: never overwrite it
+  bool not_a_file_ = false;  // something else than a regular file is there: never replace it
   IniEncoding encoding_ = IniEncoding::Utf8;
   QByteArray line_end_ = "\n";               // for new lines: the first line end of the file read
   QList<Section> sections_;                  // [0] holds the lines before the first header

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -11,8 +12,8 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSocketNotifier>
-#include <QStandardPaths>
 #include <QThread>
 #include <cerrno>
 #include <cstdio>
@@ -75,12 +76,30 @@ LocalSingleInstance::~LocalSingleInstance() {
 }
 
 QString LocalSingleInstance::DefaultDirectory() {
-  const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-  if (!runtime.isEmpty()) return runtime;
-  // No usable runtime directory (XDG_RUNTIME_DIR names a missing folder):
-  // the user's own cache folder still belongs to this user alone.
-  return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
-         QStringLiteral("/tickwell");
+  const QString forced = qEnvironmentVariable("TICKWELL_LOCK_DIR");
+  if (QDir::isAbsolutePath(forced)) return forced;
+  const uid_t uid = ::geteuid();
+  // The cache folder as the XDG rules give it: XDG_CACHE_HOME when it is an
+  // absolute path, else ~/.cache of HOME, else of the user's entry.
+  QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
+  if (!QDir::isAbsolutePath(cache)) {
+    QString home = qEnvironmentVariable("HOME");
+    if (!QDir::isAbsolutePath(home)) {
+      const passwd* entry = ::getpwuid(uid);
+      home = entry && entry->pw_dir ? QFile::decodeName(entry->pw_dir) : QDir::homePath();
+    }
+    cache = home + QStringLiteral("/.cache");
+  }
+  return ChooseDirectory(QStringLiteral("/run/user/%1").arg(uid), cache, uid);
+}
+
+QString LocalSingleInstance::ChooseDirectory(const QString& user_runtime, const QString& cache_home,
+                                             unsigned uid) {
+  struct stat st {};
+  if (::lstat(QFile::encodeName(user_runtime).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+      st.st_uid == uid && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0)
+    return user_runtime;
+  return QDir::cleanPath(cache_home + QStringLiteral("/tickwell"));
 }
 
 QString LocalSingleInstance::LockPath() const { return QDir(dir_).filePath(name_ + ".lock"); }
@@ -88,7 +107,11 @@ QString LocalSingleInstance::LockPath() const { return QDir(dir_).filePath(name_
 QString LocalSingleInstance::SocketPath() const { return QDir(dir_).filePath(name_); }
 
 bool LocalSingleInstance::Claim() {
-  QDir().mkpath(dir_);
+  // A folder made here is for this user alone (the cache's "tickwell").
+  if (!QFileInfo::exists(dir_)) {
+    QDir().mkpath(QFileInfo(QDir::cleanPath(dir_)).absolutePath());
+    ::mkdir(QFile::encodeName(dir_).constData(), 0700);
+  }
   const QDeadlineTimer deadline(kReachHolderMs);
   for (;;) {
     switch (TakeLock()) {

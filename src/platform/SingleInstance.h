@@ -22,7 +22,7 @@ class SingleInstance {
 };
 
 // A lock file plus a local socket, both named after the given name, in a
-// directory that only this user can reach (the user's runtime directory).
+// directory that only this user can reach (DefaultDirectory).
 // The lock decides who runs: it is taken atomically, so of two starts at the
 // same moment exactly one gets it, and the system lets it go with the process
 // that held it, however that process ended. The socket carries the request to come to the
@@ -36,8 +36,19 @@ class LocalSingleInstance : public SingleInstance {
 
   QString LockPath() const;
   QString SocketPath() const;
-  // The user's runtime directory ($XDG_RUNTIME_DIR, or Qt's private stand-in).
+  // The one folder every start of this user agrees on, whatever its
+  // environment says: ChooseDirectory of /run/user/<uid> and the user's cache.
+  // TICKWELL_LOCK_DIR, when set to an absolute path, is used instead: test
+  // runs give each run a lock of its own there, so that they meet neither
+  // each other nor the user's own running copy.
   static QString DefaultDirectory();
+  // The user's runtime folder when it is usable: a directory (not a link)
+  // that belongs to uid and that nobody else may write into. Else the
+  // folder "tickwell" in the user's cache folder. XDG_RUNTIME_DIR is not
+  // asked: a start from a terminal may lack it or carry another user's,
+  // and Qt's stand-in for a missing one is a folder of its own in /tmp.
+  static QString ChooseDirectory(const QString& user_runtime, const QString& cache_home,
+                                 unsigned uid);
 
  private:
   struct Caller;

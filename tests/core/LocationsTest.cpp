@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -111,6 +112,69 @@ TEST(LocationsTest, AReadOnlyExecutableFolderSendsTheSettingsToTheConfiguration)
   EXPECT_EQ(ChooseSettingsFile(dir.File("bin/"), Env({{"XDG_CONFIG_HOME", "/cfg"}})).path,
             "/cfg/tickwell/tickwell.ini");
   QFile::setPermissions(dir.File("bin"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// Only a folder of the running user's own, and the program's own folder,
+// holds the settings: a folder of another user's that this user may write
+// into (root may write into any), and the installed layout (the program in
+// a shared bin/, its data in ../share/tickwell/, as /usr/bin is for root),
+// send them to the configuration.
+void ExpectOnlyTheUsersOwnFolderHoldsTheSettings() {
+  const auto env = Env({{"XDG_CONFIG_HOME", "/cfg"}});
+  const QString config = QStringLiteral("/cfg/tickwell/tickwell.ini");
+  ScratchDir dir;
+  EXPECT_EQ(ChooseSettingsFile(dir.Dir(), env).path, dir.File("tickwell.ini")) << "the user's own";
+
+  Installed installed;
+  for (const char* name : datafile::kAll)
+    QFile(installed.share + U(name)).open(QIODevice::WriteOnly);
+  EXPECT_EQ(ChooseSettingsFile(installed.bin, env).path, config) << "the installed layout";
+  QFile(installed.bin + U(datafile::kDial)).open(QIODevice::WriteOnly);
+  EXPECT_EQ(ChooseSettingsFile(installed.bin, env).path, installed.bin + "tickwell.ini")
+      << "a copy with its data files beside it";
+
+  // Another user's folder this user may write into: one given away, where
+  // root can; else the shared /tmp (root's, writable by all).
+  QString theirs = QStringLiteral("/tmp/");
+  if (::geteuid() == 0) {
+    theirs = dir.File("theirs/");
+    QDir().mkpath(theirs);
+    ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(theirs).constData(), 0777), 0);
+  }
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(theirs).constData(), &st), 0);
+  ASSERT_NE(st.st_uid, ::geteuid());
+  ASSERT_EQ(::access(QFile::encodeName(theirs).constData(), W_OK), 0);
+  EXPECT_EQ(ChooseSettingsFile(theirs, env).path, config) << "another user's folder";
+}
+
+TEST(LocationsTest, OnlyAFolderOfTheUsersOwnHoldsTheSettings) {
+  ExpectOnlyTheUsersOwnFolderHoldsTheSettings();
+}
+
+TEST(LocationsTest, OnlyAFolderOfTheUsersOwnHoldsTheSettingsAlsoForAnOrdinaryUser) {
+  if (!OrdinaryUserRunsThis()) return;
+  ExpectOnlyTheUsersOwnFolderHoldsTheSettings();
+}
+
+// A settings file that is a link to a file not there yet, in a folder not
+// there yet: the first save makes both where the link points.
+TEST(LocationsTest, TheFirstWriteThroughALinkMakesItsFileWhereItPoints) {
+  ScratchDir dir;
+  const QString ini = dir.File("tickwell.ini");
+  ASSERT_TRUE(QFile::link(dir.File("kept/elsewhere/tickwell.ini"), ini));
+  SharedState s;
+  s.alarms[2].onset = true;
+  s.alarms[2].time = EncodeTime(7, 0, 0);
+  WriteAlarmTimes(ini, s);
+  EXPECT_TRUE(QFileInfo(ini).isSymLink());
+  EXPECT_TRUE(QFileInfo(dir.File("kept/elsewhere/tickwell.ini")).isFile());
+  SharedState again;
+  ButtonPlacement p;
+  LoadSettings(ini, dir.Dir(), again, p);
+  EXPECT_TRUE(again.alarms[2].onset);
+  EXPECT_EQ(again.alarms[2].time, EncodeTime(7, 0, 0));
 }
 
 TEST(LocationsTest, TheFirstWriteMakesAPrivateSettingsFolder) {

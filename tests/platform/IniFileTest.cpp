@@ -1,13 +1,24 @@
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <limits>
 #include <random>
 #include <vector>
@@ -374,7 +385,7 @@ TEST(IniFileTest, CommitCreatesAMissingFileAndLeavesNothingBesideIt) {
 // Writes a key and commits: 0 when the commit is refused with an error that
 // names the file, 1 when it is not refused, 2 when the error is not the
 // expected one.
-int CommitRefusal(IniFile& ini) {
+int CommitRefusal(IniFile& ini, const char* reason = "") {
   ini.WriteInteger("s", "a", 99);
   try {
     ini.Commit();
@@ -382,7 +393,10 @@ int CommitRefusal(IniFile& ini) {
   } catch (const IniWriteError& e) {
     const bool named =
         e.path() == ini.Path() &&
-        QString::fromUtf8(e.what()) == ini.Path() + QString::fromUtf8(" に書き込めません");
+        QString::fromUtf8(e.what()) ==
+            ini.Path() + QString::fromUtf8(" に書き込めません") +
+                (*reason ? QString::fromUtf8("（%1）").arg(QString::fromUtf8(reason)) : QString());
+    if (!named) std::printf("refused with: %s\n", e.what());
     return named ? 0 : 2;
   }
 }
@@ -891,6 +905,235 @@ TEST(IniFileTest, AReplacedFileKeepsItsPermissions) {
   ini.WriteInteger("s", "a", 2);
   ini.Commit();
   EXPECT_EQ(QFile::permissions(dir.File(kName)) & ~(QFile::ReadUser | QFile::WriteUser), mode);
+}
+
+// ---------------------------------------------------------------------------
+// What stands at the path, and who owns it
+
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNogroup = 65534;
+
+// Runs body in a child process and gives its exit status (128 + the signal
+// when one ended it), or -1 when it had not ended within ms (it is killed).
+int InChild(const std::function<int()>& body, int ms = 20000) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(body());
+  const QDeadlineTimer deadline(ms);
+  int status = 0;
+  while (::waitpid(pid, &status, WNOHANG) == 0) {
+    if (deadline.hasExpired()) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+      return -1;
+    }
+    ::usleep(5000);
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+QStringList Entries(const QString& dir) {
+  return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                             QDir::Name);
+}
+
+// A FIFO, a device or a folder as the settings file: the read neither waits
+// nor reads without end, the settings read as none, the save is refused
+// with the error that names the file, and the thing stays as it was.
+TEST(IniFileTest, WhatIsNoRegularFileIsNeitherWaitedForNorReplaced) {
+  struct Case {
+    const char* name;
+    std::function<bool(const QByteArray&)> make;
+    mode_t type;
+  };
+  std::vector<Case> cases = {
+      {"a FIFO nobody writes into", [](const QByteArray& p) { return ::mkfifo(p, 0600) == 0; },
+       S_IFIFO},
+      {"a folder", [](const QByteArray& p) { return ::mkdir(p, 0700) == 0; }, S_IFDIR},
+  };
+  // A device that never ends: one of our own where the system lets us make
+  // it, else a link to the system's (which an ordinary user cannot replace).
+  if (::geteuid() == 0)
+    cases.push_back(
+        {"a device",
+         [](const QByteArray& p) { return ::mknod(p, S_IFCHR | 0600, makedev(1, 5)) == 0; },
+         S_IFCHR});
+  else
+    cases.push_back({"a link to a device",
+                     [](const QByteArray& p) { return ::symlink("/dev/zero", p) == 0; }, S_IFCHR});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    const QByteArray path = QFile::encodeName(dir.File(kName));
+    if (!c.make(path)) {
+      std::printf("%s: cannot be made here (%s); left out\n", c.name, std::strerror(errno));
+      continue;
+    }
+    const int status = InChild([&] {
+      IniFile ini(dir.File(kName));
+      if (ini.ValueExists("s", "a") || ini.ReadInteger("s", "a", 7) != 7) return 3;
+      return CommitRefusal(ini);
+    });
+    EXPECT_EQ(status, 0) << "-1: the read waited; 1: the save was not refused; 3: values read";
+    struct stat st {};
+    ASSERT_EQ(::stat(path.constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & S_IFMT, c.type);
+    EXPECT_EQ(Entries(dir.Dir()), QStringList{kName});
+  }
+}
+
+// A link whose file is not there yet (a settings file kept elsewhere, on a
+// new machine): the settings read as none and the first save makes the file
+// where the link points; the link stays.
+TEST(IniFileTest, ALinkToNothingGetsItsFileMadeByTheFirstSave) {
+  struct Case {
+    const char* name;
+    bool relative;
+  };
+  for (const Case c : {Case{"an absolute link", false}, Case{"a relative link", true}}) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    QDir().mkpath(dir.File("real"));
+    const QString target = c.relative ? "real/" + kName : dir.File("real/" + kName);
+    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(),
+                        QFile::encodeName(dir.File(kName)).constData()),
+              0);
+    IniFile ini(dir.File(kName));
+    EXPECT_FALSE(ini.ValueExists("s", "a"));
+    ini.WriteInteger("s", "a", 1);
+    ini.Commit();
+    EXPECT_TRUE(QFileInfo(dir.File(kName)).isSymLink());
+    EXPECT_EQ(dir.Read("real/" + kName), "[s]\na=1\n");
+    EXPECT_EQ(Entries(dir.File("real")), QStringList{kName});
+    EXPECT_EQ(IniFile(dir.File(kName)).ReadInteger("s", "a", 0), 1);
+  }
+}
+
+// Leaves root for the user nobody in a child process, as a later start by
+// that user is.
+bool BecomeNobody() {
+  return ::setgroups(0, nullptr) == 0 && ::setresgid(kNogroup, kNogroup, kNogroup) == 0 &&
+         ::setresuid(kNobody, kNobody, kNobody) == 0;
+}
+
+// A save by root of a user's file (one run with sudo) leaves the file the
+// user's, with its mode, so that the user's own saves go on working.
+TEST(IniFileTest, ASaveByRootKeepsTheOwnerSoTheUsersSavesGoOn) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+  ScratchDir dir;
+  const QByteArray folder = QFile::encodeName(dir.Dir());
+  const QByteArray path = QFile::encodeName(dir.File(kName));
+  dir.Write(kName, "[s]\na=1\n");
+  ASSERT_EQ(::chown(folder.constData(), kNobody, kNogroup), 0);
+  ASSERT_EQ(::chown(path.constData(), kNobody, kNogroup), 0);
+  ASSERT_EQ(::chmod(path.constData(), 0640), 0);
+
+  IniFile ini(dir.File(kName));
+  ini.WriteInteger("s", "a", 2);
+  ini.Commit();
+  struct stat st {};
+  ASSERT_EQ(::stat(path.constData(), &st), 0);
+  EXPECT_EQ(st.st_uid, kNobody);
+  EXPECT_EQ(st.st_gid, kNogroup);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(dir.Read(kName), "[s]\na=2\n");
+
+  const int status = InChild([&] {
+    if (!BecomeNobody()) return 4;
+    IniFile mine(dir.File(kName));
+    mine.WriteInteger("s", "a", mine.ReadInteger("s", "a", 0) + 1);
+    try {
+      mine.Commit();
+    } catch (const IniWriteError&) {
+      return 1;
+    }
+    return 0;
+  });
+  EXPECT_EQ(status, 0) << "1: the user's own save was refused; 4: nobody could not be taken";
+  EXPECT_EQ(dir.Read(kName), "[s]\na=3\n");
+  EXPECT_EQ(Entries(dir.Dir()), QStringList{kName});
+}
+
+// Where the system refuses to give the new file the old one's owner (root
+// without the right to change owners, as in some containers and on network
+// file systems that map root to nobody): the old file stays as it was and
+// the error says why.
+TEST(IniFileTest, ASaveThatCannotKeepTheOwnerSaysSoAndKeepsTheFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+  ScratchDir dir;
+  const QByteArray path = QFile::encodeName(dir.File(kName));
+  const QByteArray old = "; theirs\n[s]\na=1\n";
+  dir.Write(kName, old);
+  ASSERT_EQ(::chown(path.constData(), kNobody, kNogroup), 0);
+  ASSERT_EQ(::chmod(path.constData(), 0666), 0);
+  const int status = InChild([&] {
+    // Root, but without CAP_CHOWN.
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct caps[2]{};
+    if (::syscall(SYS_capget, &header, caps) != 0) return 4;
+    caps[0].effective &= ~(1u << CAP_CHOWN);
+    caps[0].permitted &= ~(1u << CAP_CHOWN);
+    if (::syscall(SYS_capset, &header, caps) != 0) return 4;
+    IniFile ini(dir.File(kName));
+    return CommitRefusal(ini, "ファイルの所有者を変えずに保存できません");
+  });
+  EXPECT_EQ(status, 0) << "1: saved anyway; 2: another error; 4: the right could not be dropped";
+  struct stat st {};
+  ASSERT_EQ(::stat(path.constData(), &st), 0);
+  EXPECT_EQ(st.st_uid, kNobody);
+  EXPECT_EQ(dir.Read(kName), old);
+  EXPECT_EQ(Entries(dir.Dir()), QStringList{kName});
+}
+
+// ---------------------------------------------------------------------------
+// File systems without unnamed files
+
+// The saves and their refusals run again in a new process of this
+// executable in which every open of an unnamed file fails as on NFS, so
+// that the writer takes its named temporary file throughout.
+TEST(IniFileTest, WithoutUnnamedFilesTheNamedTemporaryDoesTheSameWork) {
+  if (qEnvironmentVariableIsSet("TICKWELL_TEST_NO_UNNAMED_FILES")) {
+    // The run below: unnamed files are refused here.
+    ScratchDir dir;
+    errno = 0;
+    const int fd = ::open(QFile::encodeName(dir.Dir()).constData(), O_TMPFILE | O_WRONLY, 0600);
+    EXPECT_EQ(fd, -1);
+    EXPECT_EQ(errno, EOPNOTSUPP);
+    return;
+  }
+  const QStringList tests = {
+      "IniFileTest.WithoutUnnamedFilesTheNamedTemporaryDoesTheSameWork",
+      "IniFileTest.CommitCreatesAMissingFileAndLeavesNothingBesideIt",
+      "IniFileTest.CommitThrowsWhenThePathIsADirectory",
+      "IniFileTest.CommitThrowsWhenTheFolderIsMissing",
+      "IniFileTest.CommitThrowsWhenTheDiskIsFullAndKeepsTheOldFile",
+      "IniFileTest.AWriterKilledAtAnyMomentLeavesAWholeFileAndNoDebrisAfterTheNextStart",
+      "IniFileTest.ASymbolicLinkToTheFileStaysALink",
+      "IniFileTest.AReplacedFileKeepsItsPermissions",
+      "IniFileTest.ALinkToNothingGetsItsFileMadeByTheFirstSave",
+      "IniFileTest.ASaveByRootKeepsTheOwnerSoTheUsersSavesGoOn",
+      "IniFileTest.ASaveThatCannotKeepTheOwnerSaysSoAndKeepsTheFile",
+  };
+  QProcess run;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("TICKWELL_TEST_NO_UNNAMED_FILES", "1");
+  env.insert("LD_PRELOAD", TICKWELL_NO_UNNAMED_FILES);
+  // The sanitizers' runtime is then not the first library; it works all the same.
+  env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
+  run.setProcessEnvironment(env);
+  run.setProcessChannelMode(QProcess::MergedChannels);
+  run.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=" + tests.join(':')});
+  ASSERT_TRUE(run.waitForFinished(300000)) << "the run without unnamed files did not end";
+  const QString output = QString::fromUtf8(run.readAll());
+  EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(run.exitCode(), 0) << output.toStdString();
+  for (const QString& test : tests) {
+    const bool passed = output.contains("[       OK ] " + test + " (");
+    const bool skipped = output.contains("[  SKIPPED ] " + test + " (");
+    EXPECT_TRUE(passed || skipped) << test.toStdString() << " did not pass:\n"
+                                   << output.toStdString();
+  }
 }
 
 }  // namespace

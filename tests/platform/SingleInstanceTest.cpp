@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,8 @@
 #include <QFileInfo>
 #include <csignal>
 #include <cstring>
+#include <optional>
+#include <vector>
 
 #include "TestSupport.h"
 #include "platform/SingleInstance.h"
@@ -205,22 +208,200 @@ TEST(SingleInstance, OnlyTheRequestBringsTheHolderForward) {
   ::close(fd);
 }
 
-TEST(SingleInstance, LivesInTheUsersRuntimeDirectory) {
-  const bool was_set = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
-  const QByteArray old = qgetenv("XDG_RUNTIME_DIR");
+// A caller that floods and stays connected is no later start: the holder
+// hangs up on it at once and does not come forward, also when a request
+// follows on the same connection. Later starts still get through meanwhile.
+TEST(SingleInstance, ACallerThatFloodsAndStaysIsDropped) {
   ScratchDir dir;
-  QFile::setPermissions(dir.Dir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-  qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.Dir()));
-  EXPECT_EQ(QDir(LocalSingleInstance::DefaultDirectory()), QDir(dir.Dir()));
-  // A runtime directory that does not exist: still somewhere of this user's.
-  qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.File("missing")));
-  const QString fallback = LocalSingleInstance::DefaultDirectory();
-  EXPECT_FALSE(fallback.isEmpty());
-  EXPECT_TRUE(QDir::isAbsolutePath(fallback)) << fallback.toStdString();
-  if (was_set)
-    qputenv("XDG_RUNTIME_DIR", old);
-  else
-    qunsetenv("XDG_RUNTIME_DIR");
+  LocalSingleInstance first(kName, dir.Dir());
+  int activations = 0;
+  first.on_activate = [&] { ++activations; };
+  ASSERT_TRUE(first.Claim());
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const QByteArray path = QFile::encodeName(first.SocketPath());
+  ASSERT_LT(static_cast<std::size_t>(path.size()), sizeof address.sun_path);
+  std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
+
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+  };
+  const Case cases[] = {
+      {"junk", "hello\n"},
+      {"a flood", QByteArray(256 * 1024, 'a')},
+      {"a request with junk before it", "xactivate\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    // Sends what the socket takes, letting the holder read, until all is
+    // sent or the holder has hung up.
+    qsizetype sent = 0;
+    bool hung_up = false;
+    QDeadlineTimer deadline(5000);
+    while (sent < c.bytes.size() && !hung_up && !deadline.hasExpired()) {
+      const ssize_t n = ::send(fd, c.bytes.constData() + sent,
+                               static_cast<std::size_t>(c.bytes.size() - sent), MSG_NOSIGNAL);
+      if (n > 0)
+        sent += n;
+      else if (n < 0 && errno == EPIPE)
+        hung_up = true;
+      else
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    // The caller stays connected; the holder must close its end.
+    while (!hung_up && !deadline.hasExpired()) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      char byte;
+      const ssize_t n = ::recv(fd, &byte, 1, 0);
+      hung_up = n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR);
+    }
+    EXPECT_TRUE(hung_up) << "the holder keeps the connection after " << sent << " bytes";
+    // A request on the same connection, if it still takes one, is not heard.
+    ::send(fd, "activate\n", 9, MSG_NOSIGNAL);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(activations, 0);
+    ::close(fd);
+  }
+  // A real later start is still heard.
+  LocalSingleInstance later(kName, dir.Dir());
+  EXPECT_FALSE(later.Claim());
+  EXPECT_TRUE(WaitForActivations(activations, 1));
+}
+
+// Sets an environment variable (or unsets it, given nothing) for a scope.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, std::optional<QByteArray> value)
+      : name_(name),
+        old_(qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt) {
+    Set(value);
+  }
+  ~ScopedEnv() { Set(old_); }
+  void Set(const std::optional<QByteArray>& value) const {
+    if (value)
+      qputenv(name_, *value);
+    else
+      qunsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<QByteArray> old_;
+};
+
+constexpr uid_t kNobody = 65534;
+
+// The user's runtime folder is taken only when it is a folder of this user's
+// that nobody else may write into; else the cache's folder.
+TEST(SingleInstance, TheRuntimeFolderIsTakenOnlyWhenItIsTheUsersOwn) {
+  ScratchDir dir;
+  const QString cache = dir.File("cache");
+  const QString in_cache = dir.File("cache/tickwell");
+  const uid_t me = ::geteuid();
+  const auto folder = [&](const char* name, mode_t mode) {
+    const QString path = dir.File(QString::fromUtf8(name));
+    ::mkdir(QFile::encodeName(path).constData(), 0700);
+    ::chmod(QFile::encodeName(path).constData(), mode);
+    return path;
+  };
+  dir.Write("a-file", "x");
+  QFile::link(folder("private", 0700), dir.File("link-to-private"));
+  struct Case {
+    const char* name;
+    QString runtime;
+    QString expected;
+  };
+  std::vector<Case> cases = {
+      {"a private folder of the user's", folder("private", 0700), dir.File("private")},
+      {"readable by others, written by the user only", folder("readable", 0755),
+       dir.File("readable")},
+      {"missing", dir.File("missing"), in_cache},
+      {"a file", dir.File("a-file"), in_cache},
+      {"a link to the user's folder", dir.File("link-to-private"), in_cache},
+      {"writable by the group", folder("group", 0770), in_cache},
+      {"writable by everyone", folder("world", 01777), in_cache},
+  };
+  // Another user's folder: one made here and given away as root can; the
+  // root folder (root's) otherwise.
+  if (me == 0) {
+    const QString theirs = folder("theirs", 0700);
+    ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), kNobody, kNobody), 0);
+    cases.push_back({"another user's folder", theirs, in_cache});
+  } else {
+    cases.push_back({"another user's folder", QStringLiteral("/"), in_cache});
+  }
+  for (const Case& c : cases) {
+    EXPECT_EQ(LocalSingleInstance::ChooseDirectory(c.runtime, cache, me), c.expected) << c.name;
+  }
+}
+
+// Every start of the user agrees on one folder, whatever XDG_RUNTIME_DIR
+// holds: a later start without it, or with one that is wrong, finds the
+// first and ends. The name is the test's own, so a copy of the program that
+// runs for the user on this machine is not met.
+TEST(SingleInstance, StartsWithAndWithoutARuntimeDirectoryAgree) {
+  ScratchDir dir;
+  ScopedEnv forced("TICKWELL_LOCK_DIR", std::nullopt);
+  ScopedEnv cache("XDG_CACHE_HOME", QFile::encodeName(dir.File("cache")));
+  ScopedEnv runtime("XDG_RUNTIME_DIR", std::nullopt);
+  const QString name = QStringLiteral("agree-%1").arg(::getpid());
+  const QString chosen = LocalSingleInstance::ChooseDirectory(
+      QStringLiteral("/run/user/%1").arg(::geteuid()), dir.File("cache"), ::geteuid());
+
+  QDir().mkpath(dir.File("own-runtime"));
+  QFile::setPermissions(dir.File("own-runtime"),
+                        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  runtime.Set(QFile::encodeName(dir.File("own-runtime")));
+  LocalSingleInstance first(name);
+  int activations = 0;
+  first.on_activate = [&] { ++activations; };
+  ASSERT_TRUE(first.Claim());
+  EXPECT_TRUE(QFileInfo::exists(QDir(chosen).filePath(name + ".lock"))) << chosen.toStdString();
+  if (chosen == dir.File("cache/tickwell")) {
+    // Made for the lock, for this user alone.
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(chosen).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+  }
+
+  dir.Write("a-file", "x");
+  QDir().mkpath(dir.File("theirs"));
+  if (::geteuid() == 0)
+    ::chown(QFile::encodeName(dir.File("theirs")).constData(), kNobody, kNobody);
+  struct Case {
+    const char* name;
+    std::optional<QByteArray> runtime;
+  };
+  const Case cases[] = {
+      {"unset", std::nullopt},
+      {"a file", QFile::encodeName(dir.File("a-file"))},
+      {"another user's folder", ::geteuid() == 0 ? QFile::encodeName(dir.File("theirs")) : "/"},
+      {"a folder that is not there", QFile::encodeName(dir.File("missing"))},
+      {"empty", QByteArray()},
+  };
+  int expected = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    runtime.Set(c.runtime);
+    EXPECT_EQ(LocalSingleInstance::DefaultDirectory(), chosen);
+    LocalSingleInstance later(name);
+    later.on_activate = [] { ADD_FAILURE() << "a later start never listens"; };
+    EXPECT_FALSE(later.Claim());
+    EXPECT_TRUE(WaitForActivations(activations, ++expected));
+  }
+  EXPECT_FALSE(QFileInfo::exists(dir.File("missing")));
+}
+
+TEST(SingleInstance, TestRunsKeepALockOfTheirOwn) {
+  ScratchDir dir;
+  ScopedEnv forced("TICKWELL_LOCK_DIR", QFile::encodeName(dir.File("locks")));
+  EXPECT_EQ(LocalSingleInstance::DefaultDirectory(), dir.File("locks"));
+  forced.Set("relative/locks");
+  EXPECT_NE(LocalSingleInstance::DefaultDirectory(), QStringLiteral("relative/locks"));
 }
 
 }  // namespace

@@ -191,7 +191,7 @@ done
 # at 07:29:58 with an alarm at 07:30 (the kill leaves its lock behind).
 kill -KILL $pid
 end_run "the killed copy" $pid "$work/log" 137
-check "the killed copy left its lock behind" $([ -e "$XDG_RUNTIME_DIR/Kvvzy1470.lock" ]; echo $?)
+check "the killed copy left its lock behind" $([ -e "$TICKWELL_LOCK_DIR/Kvvzy1470.lock" ]; echo $?)
 cat >"$prog/tickwell.ini" <<'INI'
 [timer]
 onset=1
@@ -261,6 +261,37 @@ for p in $p1 $p2; do
     end_run "the other start" $p "$work/log"
   fi
 done
+
+# --- 7b. Every start of the user finds the same lock whatever its
+# XDG_RUNTIME_DIR says (a start from a terminal may lack it, or carry
+# another user's): without the tests' own lock folder, a first copy started
+# with a runtime directory, then starts without one, with a file, with
+# another user's folder and with a folder that is not there each end with
+# status 0 and leave the first running alone. (Left out where the user's
+# own /run/user folder holds a running copy of the program.)
+if [ -e "/run/user/$(id -u)/Kvvzy1470" ]; then
+  echo "skipped: the user's runtime folder holds the lock of a running copy"
+else
+  stop_run "the copy of two starts" $pid "$work/log"
+  start -u TICKWELL_LOCK_DIR XDG_CACHE_HOME="$work/cache"
+  check "a first copy under the user's own lock" $?
+  if [ ! -d "/run/user/$(id -u)" ]; then
+    check "without /run/user/$(id -u) the lock is in the cache folder" \
+      $([ -e "$work/cache/tickwell/Kvvzy1470.lock" ]; echo $?)
+  fi
+  mkdir "$work/theirs"
+  if [ "$(id -u)" -eq 0 ]; then chown nobody "$work/theirs"; theirs=$work/theirs; else theirs=/; fi
+  touch "$work/a-file"
+  # (env takes its -u options before any assignment.)
+  for runtime in "-u XDG_RUNTIME_DIR" "XDG_RUNTIME_DIR=$work/a-file" "XDG_RUNTIME_DIR=$theirs" \
+    "XDG_RUNTIME_DIR=$work/not-there"; do
+    (cd "$prog" && timeout 20 env -u TICKWELL_LOCK_DIR $runtime XDG_CACHE_HOME="$work/cache" \
+      ./tickwell >>"$work/log2" 2>&1)
+    status=$?
+    check "a start with ${runtime/-u /no }: ends with status 0 ($status), one copy runs" \
+      $([ "$status" -eq 0 ] && kill -0 $pid && [ "$(button_window | wc -l)" -eq 1 ]; echo $?)
+  done
+fi
 
 # --- 8. "終了" from the menu ends the program, from the tray icon and from
 # the centre.

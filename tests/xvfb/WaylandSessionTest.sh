@@ -89,6 +89,7 @@ fi
 rm -rf "$work"
 compositor=$2 work=$3 exe=$4 built=$5 probe=$6 input=$7 shots=$8
 export XDG_RUNTIME_DIR=$work/run
+export TICKWELL_LOCK_DIR=$XDG_RUNTIME_DIR
 prog=$work/prog
 out=$work/windows.out  # what the test windows report
 pids=()
@@ -260,10 +261,10 @@ check "with WAYLAND_DISPLAY naming no socket the button shows on X11" $?
 kill -TERM $program
 wait $program
 # XWayland's display without its authority file: it does not open, so the
-# program shows as a native Wayland window, and says so. (A runtime folder
-# of its own keeps it from handing over to a copy still ending.)
+# program shows as a native Wayland window, and says so. (A lock folder of
+# its own keeps it from handing over to a copy still ending.)
 mkdir -m 700 "$work/run2"
-(cd "$prog" && exec env -u QT_QPA_PLATFORM XAUTHORITY="$work/no-such-file" XDG_RUNTIME_DIR="$work/run2" \
+(cd "$prog" && exec env -u QT_QPA_PLATFORM XAUTHORITY="$work/no-such-file" XDG_RUNTIME_DIR="$work/run2" TICKWELL_LOCK_DIR="$work/run2" \
   WAYLAND_DISPLAY="$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" SDL_AUDIODRIVER=dummy ./tickwell >"$work/noauth.log" 2>&1) &
 program=$!
 pids+=($program)

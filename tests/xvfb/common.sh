@@ -7,9 +7,11 @@
 set -u
 
 work=$(mktemp -d)
-# A runtime directory of this run's own: the program's one-copy-per-user
-# lock lives there, so test runs beside each other do not meet.
+# A runtime directory of this run's own, which also holds the program's
+# one-copy-per-user lock (TICKWELL_LOCK_DIR), so that test runs beside each
+# other, and the user's own running copy, do not meet.
 export XDG_RUNTIME_DIR=$work/run
+export TICKWELL_LOCK_DIR=$XDG_RUNTIME_DIR
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 # A folder where shot keeps a copy of every screenshot; a script that takes
