@@ -14,6 +14,14 @@
 #include "platform/WakeTimer.h"
 #include "platform/WallClockWatch.h"
 
+namespace {
+
+// The two clocks are read one after the other, each to the millisecond: the
+// boot-time one running further than this since the last look is a suspend.
+constexpr long long kSleptMs = 50;
+
+}  // namespace
+
 namespace due {
 
 namespace {
@@ -80,7 +88,7 @@ AlarmDispatcher::AlarmDispatcher(SharedState& state, Clock& clock, AlarmView& vi
   recheck_->setSingleShot(true);
   recheck_->setInterval(0);
   connect(recheck_, &QTimer::timeout, this, [this] { Reschedule(); });
-  wall_clock_watch_ = new WallClockWatch([this] { Reschedule(); }, this);
+  SetClockJumpSource(std::make_unique<WallClockWatch>(nullptr));
   // Slots are armed through dialogs, that is through the user's input: after
   // a click or a key the dispatcher looks again, even if a dialog did not
   // call AlarmsChanged().
@@ -105,9 +113,22 @@ void AlarmDispatcher::SetWakeTimer(std::unique_ptr<WakeTimer> timer) {
   if (running_) Reschedule();
 }
 
+void AlarmDispatcher::SetClockJumpSource(std::unique_ptr<ClockJumpSource> source) {
+  clock_jumps_ = std::move(source);
+  clock_jumps_->on_jump = [this] { WallClockJumped(); };
+}
+
+void AlarmDispatcher::WallClockJumped() {
+  // A daily slot is looked at again from the new time of day; a countdown
+  // that ended while the machine slept is found due here, at the resume.
+  Reschedule();
+}
+
 void AlarmDispatcher::Start() {
   running_ = true;
   last_tick_mono_ = clock_.MonotonicMs();
+  look_boot_ = clock_.BoottimeMs();
+  look_mono_ = last_tick_mono_;
   Reschedule();
 }
 
@@ -125,22 +146,35 @@ bool AlarmDispatcher::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void AlarmDispatcher::SyncCountdown() {
+  const long long boot = clock_.BoottimeMs();
+  const long long mono = clock_.MonotonicMs();
+  const bool slept = (boot - look_boot_) - (mono - look_mono_) > kSleptMs;
+  look_boot_ = boot;
+  look_mono_ = mono;
   Talarm& countdown = state_.alarms[0];
   if (!countdown.onset) {
     countdown_known_ = false;
     return;
   }
-  const long long mono = clock_.MonotonicMs();
   const TDateTime now = clock_.Now();
   if (!countdown_known_ || countdown.time != countdown_time_written_) {
     // Newly armed (or set anew by the countdown dialog): its end is taken
     // from the wall clock once; a countdown first seen within its window
     // ended that long ago.
     const long long since = due::MsSinceTimeOfDay(countdown.time, now);
-    countdown_end_mono_ = since <= due::kWindowMs ? mono - since : mono + (kMsPerDayInt - since);
+    countdown_end_boot_ = since <= due::kWindowMs ? boot - since : boot + (kMsPerDayInt - since);
     countdown_known_ = true;
+    countdown_due_known_ = countdown_end_boot_ <= boot;
+    countdown_due_boot_ = countdown_end_boot_;
+    ++countdown_armings_;
+  } else if (!countdown_due_known_ && countdown_end_boot_ <= boot) {
+    // The end has passed since the last look. Awake, the dispatcher wakes
+    // at the end itself; a machine that slept meanwhile (its timers stood
+    // still) looks again at the resume, and the countdown rings then.
+    countdown_due_known_ = true;
+    countdown_due_boot_ = slept ? boot : countdown_end_boot_;
   }
-  countdown.time = TimeOfDay(now) + (countdown_end_mono_ - mono) / kMsPerDay;
+  countdown.time = TimeOfDay(now) + (countdown_end_boot_ - boot) / kMsPerDay;
   countdown_time_written_ = countdown.time;
 }
 
@@ -148,16 +182,22 @@ long long AlarmDispatcher::SinceDue(int i) {
   if (i == 0) {
     SyncCountdown();
     if (!countdown_known_) return due::MsSinceTimeOfDay(state_.alarms[0].time, clock_.Now());
-    const long long since = clock_.MonotonicMs() - countdown_end_mono_;
+    const long long boot = clock_.BoottimeMs();
+    if (!countdown_due_known_) return boot - countdown_end_boot_;
     // Missed (another slot rang through its window): the same time tomorrow.
-    return since < 0 ? since : since % kMsPerDayInt;
+    return (boot - countdown_due_boot_) % kMsPerDayInt;
   }
   const long long now = clock_.UtcMs();
   return now - due::LatestMs(state_.alarms[i].time, now, clock_);
 }
 
-bool AlarmDispatcher::StopGuardPasses() {
-  return SinceDue(static_cast<int>(ringing_index)) > due::kWindowMs;
+long long AlarmDispatcher::RingMs() const { return clock_.BoottimeMs() - ring_.due_boot; }
+
+bool AlarmDispatcher::StopGuardPasses() { return RingMs() > due::kWindowMs; }
+
+bool AlarmDispatcher::SlotHoldsTheRing() const {
+  if (ringing_index == 0) return countdown_known_ && countdown_armings_ == ring_.countdown;
+  return TimeOfDayMs(state_.alarms[ringing_index].time) == TimeOfDayMs(ring_.time);
 }
 
 long long AlarmDispatcher::MsUntilNextSlot() {
@@ -221,30 +261,34 @@ void AlarmDispatcher::Timer1Timer() {
     alarm_picture = !alarm_picture;
     view_.ShowBlink(alarm_picture);
     if (sound_failed_) PlayAlarmSound();
-    const Talarm& slot = state_.alarms[ringing_index];
-    if (slot.limit &&
-        SinceDue(static_cast<int>(ringing_index)) >= static_cast<long long>(slot.times) * 1000)
-      StopAlarm();
+    if (ring_.limit && RingMs() >= static_cast<long long>(ring_.times) * 1000) StopAlarm();
     return;
   }
   for (int i = 0; i < static_cast<int>(state_.alarms.size()); ++i) {
     if (!state_.alarms[i].onset) continue;
     const long long since = SinceDue(i);
     if (since >= 0 && since <= due::kWindowMs) {
-      FireSlot(i);
+      FireSlot(i, since);
       return;
     }
   }
 }
 
-void AlarmDispatcher::FireSlot(int i) {
+void AlarmDispatcher::FireSlot(int i, long long since_due) {
   ringing = true;
   ringing_index = static_cast<unsigned>(i);
   alarm_picture = false;
   play_error_reported_ = false;
   sound_failed_ = false;
-  if (i == 0) view_.CloseCountdownDialog();
   const Talarm& slot = state_.alarms[i];
+  ring_ = Ring{clock_.BoottimeMs() - since_due,
+               slot.time,
+               countdown_armings_,
+               slot.one,
+               slot.showclock,
+               slot.limit,
+               slot.times};
+  if (i == 0) view_.CloseCountdownDialog();
   if (slot.sound && QFileInfo::exists(slot.wavepath) && mp1_) {
     sound_in_use_ = true;
     sound_repeat = true;
@@ -261,7 +305,7 @@ void AlarmDispatcher::FireSlot(int i) {
     }
   }
   if (view_.ClockWindowHidden()) state_.alarm_shown = true;
-  if (slot.showclock) {
+  if (ring_.showclock) {
     if (i == 0) countdown_fired = true;
     view_.OpenClockWindowForAlarm();
     countdown_fired = false;
@@ -317,8 +361,9 @@ void AlarmDispatcher::mp1Error(const std::string& why) {
 
 void AlarmDispatcher::StopAlarm() {
   ringing = false;
-  Talarm& s = state_.alarms[ringing_index];
-  if (ringing_index == 0 && !s.showclock) countdown_fired = true;
+  // A countdown started again since the firing is known from here on.
+  SyncCountdown();
+  if (ringing_index == 0 && !ring_.showclock) countdown_fired = true;
   alarm_picture = false;
   view_.ShowBlink(false);
   // The loop ends whatever the player says and whatever the slot's sound
@@ -330,12 +375,14 @@ void AlarmDispatcher::StopAlarm() {
     mp1_->Stop();
     mp1_->Close();
   }
-  if (s.showclock && s.limit) {
+  if (ring_.showclock && ring_.limit) {
     state_.alarm_shown = false;
     view_.HideClockWindow();
     countdown_fired = false;
   }
-  if (s.one) {
+  // A slot set anew while it rang keeps its new arming.
+  Talarm& s = state_.alarms[ringing_index];
+  if (ring_.one && (!s.onset || SlotHoldsTheRing())) {
     s.onset = false;
     view_.SlotDisarmed();
   }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <string>
@@ -8,10 +9,10 @@
 #include "core/SharedState.h"
 #include "platform/Clock.h"
 
+class ClockJumpSource;
 class MediaPlayer;
 class QTimer;
 class WakeTimer;
-class WallClockWatch;
 
 // When the slots fall due. Plain functions of a slot's time of day, the
 // instant "now" and the clock's zone: no widget, no timer.
@@ -61,15 +62,23 @@ class AlarmView {
 //
 // Slots 1..6 are times of day on the wall clock (see due::). Slot 0, the
 // countdown, is a duration: from the moment it is armed it is measured on
-// the monotonic clock, so midnight, daylight saving and a clock set by hand
-// do not change when it ends; the dispatcher keeps its `time` (what the
-// faces show the remaining time from) in step with the wall clock.
+// the boot-time clock, so midnight, daylight saving and a clock set by hand
+// do not change when it ends, and the time the machine sleeps counts; one
+// whose end passed while the machine slept rings at the resume. The
+// dispatcher keeps its `time` (what the faces show the remaining time from)
+// in step with the wall clock.
+//
+// A ring is stopped by what rang: the stop guard, the automatic stop and
+// the ring-once disarm go by the slot's settings and due instant as they
+// were when it fired, so a slot set anew while it rings (the countdown
+// started again, a ring-once alarm given a new time) stays armed for its
+// new time.
 //
 // It wakes only for work: every 500 ms while a slot rings; otherwise at the
 // moment the next armed slot falls due (or the zone's offset changes while
 // a countdown runs), at least once a minute while anything is armed, never
-// while nothing is. A jump of the wall clock, any click or key and
-// AlarmsChanged() make it look again.
+// while nothing is. A jump of the wall clock (a resume from suspend is one),
+// any click or key and AlarmsChanged() make it look again.
 class AlarmDispatcher : public QObject {
  public:
   static constexpr int kBlinkMs = 500;
@@ -89,6 +98,9 @@ class AlarmDispatcher : public QObject {
   // Puts another wake-up timer in place of the precise Qt timer (tests).
   void SetWakeTimer(std::unique_ptr<WakeTimer> timer);
   WakeTimer& Timer1() const { return *timer_; }
+  // Puts another reporter of the wall clock's jumps in place of the
+  // system's watch (tests).
+  void SetClockJumpSource(std::unique_ptr<ClockJumpSource> source);
 
   // The timer ran out: one tick, then the next wake-up.
   void DispatcherTimeout();
@@ -103,7 +115,8 @@ class AlarmDispatcher : public QObject {
   // Milliseconds since slot i last fell due (negative: a countdown not yet
   // at its end).
   long long SinceDue(int i);
-  // A press may stop the ringing slot: its first two seconds are over.
+  // A press may stop the ringing slot: the first two seconds after the
+  // instant it fell due for this ring are over.
   bool StopGuardPasses();
   void StopAlarm();
   void PlayAlarmSound();
@@ -124,26 +137,55 @@ class AlarmDispatcher : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void FireSlot(int i);
-  // Keeps slot 0's monotonic end and its shown time in step.
+  // The wall clock jumped, or the machine woke from a suspend.
+  void WallClockJumped();
+  void FireSlot(int i, long long since_due);
+  // Keeps slot 0's end and its shown time in step; notes a suspend since the
+  // last look.
   void SyncCountdown();
+  // The slot that rang still holds what rang (not set anew since).
+  bool SlotHoldsTheRing() const;
+  // Milliseconds since the ringing slot fell due for this ring.
+  long long RingMs() const;
   void ReportPlayError(std::exception_ptr error);
   void PlayFailed(std::exception_ptr error);
+
+  // The ring in progress, as it was when it fired.
+  struct Ring {
+    long long due_boot = 0;  // the instant its window began, on the boot-time clock
+    TDateTime time = 0;      // the slot's time of day (slots 1..6)
+    unsigned countdown = 0;  // which arming of the countdown rang (slot 0)
+    bool one = false;        // ring once: its stop disarms the slot
+    bool showclock = false;  // it opened the clock window
+    bool limit = false;      // it stops by itself...
+    std::int32_t times = 0;  // ...this many seconds after due_boot
+  };
 
   SharedState& state_;
   Clock& clock_;
   AlarmView& view_;
   std::unique_ptr<MediaPlayer> mp1_;
   std::unique_ptr<WakeTimer> timer_;
-  WallClockWatch* wall_clock_watch_ = nullptr;
+  std::unique_ptr<ClockJumpSource> clock_jumps_;
   QTimer* recheck_ = nullptr;  // coalesces the looks asked for by input
   bool running_ = false;
   long long last_tick_mono_ = 0;
-  // Slot 0 while armed: the monotonic moment it ends, and the `time` last
-  // written for it (a different one was set by the countdown dialog).
+  // Both clocks at the last look: the boot-time clock ran further than the
+  // monotonic one when the machine slept since.
+  long long look_boot_ = 0;
+  long long look_mono_ = 0;
+  // Slot 0 while armed, on the boot-time clock: the moment it ends, and once
+  // that has passed, the moment its window began (the end itself, or the
+  // first look after a suspend during which it ended). The `time` last
+  // written for it (a different one was set by the countdown dialog), and
+  // how many times it has been armed.
   bool countdown_known_ = false;
-  long long countdown_end_mono_ = 0;
+  long long countdown_end_boot_ = 0;
+  bool countdown_due_known_ = false;
+  long long countdown_due_boot_ = 0;
   TDateTime countdown_time_written_ = 0;
+  unsigned countdown_armings_ = 0;
+  Ring ring_;
   // The player holds this ringing's sound (stopped by the stop whatever the
   // slot's settings say by then); a play error was reported for it.
   bool sound_in_use_ = false;

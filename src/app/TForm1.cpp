@@ -398,7 +398,13 @@ void TForm1::Image1MouseDown(TMouseButton, TShiftState shift, int, int) {
   saved_foreground = hover_foreground;
   SetPressedLayout();
   if (shift & ssLeft) ShowDateHint();
-  QCoreApplication::processEvents();
+  // The pressed layout and the date are painted before the clock opens,
+  // here and now: no event is handled inside the press, so a release that
+  // arrived together with it (a tap, a click on a busy machine) is handled
+  // after the press has shown the clock, and hides it.
+  repaint();
+  if (date_hint) date_hint->repaint();
+  ws::FlushWindowSystem();
   if (dispatcher_->ringing && dispatcher_->StopGuardPasses()) dispatcher_->StopAlarm();
   if (clock_window_ && !clock_window_->isVisible()) ShowClockWindow();
   ApplyTopMostRule();

@@ -56,10 +56,24 @@ int SystemClock::UtcOffsetAt(long long utc_ms) const {
   return QDateTime::fromMSecsSinceEpoch(utc_ms, Qt::LocalTime).offsetFromUtc();
 }
 
-long long SystemClock::MonotonicMs() const {
+namespace {
+
+long long ClockMs(clockid_t id) {
   struct timespec ts {};
-  ::clock_gettime(CLOCK_MONOTONIC, &ts);
+  ::clock_gettime(id, &ts);
   return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+}  // namespace
+
+long long SystemClock::MonotonicMs() const { return ClockMs(CLOCK_MONOTONIC); }
+
+long long SystemClock::BoottimeMs() const {
+#ifdef CLOCK_BOOTTIME
+  return ClockMs(CLOCK_BOOTTIME);
+#else
+  return ClockMs(CLOCK_MONOTONIC);
+#endif
 }
 
 long long LocalToUtcMs(long long local_ms, const Clock& zone) {

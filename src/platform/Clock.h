@@ -39,8 +39,10 @@ inline TDateTime DateTimeFromLocalMs(long long ms) { return kDaysTo1970 + ms / k
 //
 // Now() is the local date and time. The alarm dispatcher also needs the
 // instant (UTC), the zone's offset at any instant (so that it can tell a
-// day whose clock jumps for daylight saving) and a monotonic reading (a
-// countdown is a duration, untouched by a clock that is set). The defaults
+// day whose clock jumps for daylight saving), a monotonic reading (what its
+// timers count: it stands still while the machine is suspended) and a
+// boot-time reading (a countdown is a duration of the time the user waits,
+// untouched by a clock that is set, suspend included). The defaults
 // describe a clock with no zone whose wall clock never jumps.
 class Clock {
  public:
@@ -56,6 +58,9 @@ class Clock {
   // Milliseconds of a clock that only ever runs forward at the pace of real
   // time, whatever is done to the wall clock; its origin means nothing.
   virtual long long MonotonicMs() const { return UtcMs(); }
+  // Milliseconds of a clock that runs like the monotonic one and also
+  // through a suspend of the machine; its origin means nothing.
+  virtual long long BoottimeMs() const { return MonotonicMs(); }
 };
 
 // The system's clock and time zone (TZ). A program started under faketime
@@ -66,6 +71,7 @@ class SystemClock : public Clock {
   long long UtcMs() const override;
   int UtcOffsetAt(long long utc_ms) const override;
   long long MonotonicMs() const override;
+  long long BoottimeMs() const override;
 };
 
 // The first instant (UTC milliseconds) at which the wall clock of the

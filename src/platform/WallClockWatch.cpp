@@ -12,7 +12,8 @@
 #endif
 
 WallClockWatch::WallClockWatch(std::function<void()> on_jump, QObject* parent, long long horizon_ms)
-    : QObject(parent), on_jump_(std::move(on_jump)), horizon_ms_(horizon_ms) {
+    : QObject(parent), horizon_ms_(horizon_ms) {
+  this->on_jump = std::move(on_jump);
 #ifdef __linux__
   fd_ = ::timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC);
   if (fd_ < 0) return;
@@ -51,5 +52,5 @@ void WallClockWatch::Readable() {
   // Re-arm in every case: a cancelled timer stays cancelled until set again.
   Arm();
   if (fd_ < 0 && notifier_) notifier_->setEnabled(false);
-  if ((jumped || n > 0) && on_jump_) on_jump_();
+  if ((jumped || n > 0) && on_jump) on_jump();
 }

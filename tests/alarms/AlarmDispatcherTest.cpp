@@ -11,6 +11,7 @@
 #include "platform/Application.h"
 #include "platform/MediaPlayer.h"
 #include "support/FakeMediaPlayer.h"
+#include "support/ManualClockJumps.h"
 #include "support/ManualWakeTimer.h"
 #include "support/RecordingMessageService.h"
 #include "support/SettableClock.h"
@@ -51,6 +52,9 @@ class AlarmDispatcherTest : public ::testing::Test {
     auto t = std::make_unique<ManualWakeTimer>();
     wake = t.get();
     dispatcher->SetWakeTimer(std::move(t));
+    auto j = std::make_unique<ManualClockJumps>();
+    jumps = j.get();
+    dispatcher->SetClockJumpSource(std::move(j));
     sound.Write(QStringLiteral("ring.wav"), QByteArray("RIFF"));
   }
   void TearDown() override {
@@ -111,6 +115,7 @@ class AlarmDispatcherTest : public ::testing::Test {
   std::unique_ptr<ErrorHook> hook;
   FakeMediaPlayer* player = nullptr;
   ManualWakeTimer* wake = nullptr;
+  ManualClockJumps* jumps = nullptr;
   std::unique_ptr<AlarmDispatcher> dispatcher;
   ScratchDir sound;
 };
@@ -245,7 +250,7 @@ TEST_F(AlarmDispatcherTest, ThirtyMinuteCountdownEndsAfterThirtyMinutes) {
       if (!set_by_hand && elapsed >= 10 * 60000) {
         set_by_hand = true;
         clock.SetWallClock(AddSeconds(clock.Now(), c.wall_set_by_hand_hours * 3600));
-        dispatcher->Reschedule();  // what the wall-clock watch does
+        jumps->Jump();  // the watch reports the clock set by hand
         wake_due = clock.MonotonicMs() + wake->Interval();
       }
       if (dispatcher->ringing) break;
@@ -423,6 +428,207 @@ TEST_F(AlarmDispatcherTest, AFailedPlayIsSaidOnceAndTriedAgainAtMostOnceASecond)
   player->FailPlay("the sound file was cut short");
   player->DeliverNotifications();
   EXPECT_EQ(messages.errors.size(), 2);
+}
+
+// A slot set anew while it rings keeps its new arming: the countdown started
+// again from its dialog (stopped, then started), a ring-once alarm given a
+// new time in the alarm dialog. The ring in progress is stopped by a press
+// after its own first two seconds, or by itself after its own limit,
+// whatever the slot holds by then; a slot not set anew is disarmed.
+TEST_F(AlarmDispatcherTest, ASlotSetAnewWhileItRingsStaysArmedForItsNewTime) {
+  struct Case {
+    const char* what;
+    int slot;
+    bool set_anew;
+    bool limit;  // stops by itself after 5 s; else by a press
+  };
+  const Case cases[] = {
+      {"countdown started again, pressed", 0, true, false},
+      {"countdown started again, stops by itself", 0, true, true},
+      {"countdown left alone, pressed", 0, false, false},
+      {"ring-once alarm re-set, pressed", 1, true, false},
+      {"ring-once alarm re-set, stops by itself", 1, true, true},
+      {"ring-once alarm left alone, stops by itself", 1, false, true},
+  };
+  const long long start = UtcOf("2026-06-01T05:00:00");  // 07:00 in Berlin
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    state = SharedState{};
+    view = RecordingView{};
+    Zone("Europe/Berlin");
+    clock.SetUtcMs(start);
+    if (c.slot == 0)
+      StartCountdown(1);
+    else
+      Arm(1, 7, 1);
+    const long long due = start + 60000;
+    Slot(c.slot).one = true;
+    Slot(c.slot).limit = c.limit;
+    Slot(c.slot).times = 5;
+    dispatcher->Start();
+    auto rings = RunUntil(due + 1000);
+    ASSERT_EQ(rings.size(), 1u);
+    EXPECT_EQ(UtcText(rings[0].utc), UtcText(due));
+
+    // One second into the ring the slot is set anew, five minutes on.
+    long long next_due = 0;
+    if (c.set_anew && c.slot == 0) {
+      Slot(0).onset = false;
+      dispatcher->Reschedule();
+      StartCountdown(5);
+      // The new countdown stops by itself at once, the old ring did not.
+      Slot(0).limit = !c.limit;
+      Slot(0).times = 0;
+      next_due = due + 1000 + 5 * 60000;
+    } else if (c.set_anew) {
+      Slot(1).time = EncodeTime(7, 6, 0);
+      dispatcher->Reschedule();
+      next_due = due + 5 * 60000;
+    }
+    if (c.limit) {
+      RunUntil(due + 4500);
+      EXPECT_TRUE(dispatcher->ringing) << "its own limit is not reached";
+      RunUntil(due + 5000);
+      EXPECT_FALSE(dispatcher->ringing) << "stopped by itself 5 s after its own due instant";
+    } else {
+      clock.SetUtcMs(due + 1900);
+      EXPECT_FALSE(dispatcher->StopGuardPasses());
+      clock.SetUtcMs(due + 2100);
+      EXPECT_TRUE(dispatcher->StopGuardPasses()) << "2.1 s after its own due instant";
+      dispatcher->StopAlarm();
+      EXPECT_FALSE(dispatcher->ringing);
+    }
+    EXPECT_EQ(Slot(c.slot).onset, c.set_anew);
+    EXPECT_EQ(view.disarmed, c.set_anew ? 0 : 1);
+    rings = RunUntil(due + 10 * 60000);
+    if (c.set_anew) {
+      ASSERT_EQ(rings.size(), 1u) << "rings at its new time";
+      EXPECT_EQ(rings[0].slot, c.slot);
+      EXPECT_EQ(UtcText(rings[0].utc), UtcText(next_due));
+    } else {
+      EXPECT_TRUE(rings.empty());
+    }
+    if (dispatcher->ringing) dispatcher->StopAlarm();
+    dispatcher->Shutdown();
+  }
+}
+
+// A countdown counts the time the machine sleeps. One whose end passed
+// during a suspend rings at the resume, which the wall-clock watch reports;
+// without that report, at the first wake-up of the dispatcher's timer, which
+// stood still while the machine slept. A daily alarm whose time passed
+// during the suspend has missed that day.
+TEST_F(AlarmDispatcherTest, ACountdownWhoseEndPassedDuringASuspendRingsAtTheResume) {
+  struct Case {
+    const char* what;
+    bool countdown;  // a 30-minute countdown; else a daily alarm at 10:30
+    int sleep_minutes;
+    bool watch_reports;
+    const char* ring_utc;  // nullptr: no ring before 12:00
+  };
+  // Both start at 10:00 in Berlin, 08:00 UTC; the machine sleeps at 10:10.
+  const Case cases[] = {
+      {"countdown, end during an hour asleep", true, 60, true, "2026-06-01T09:10:00"},
+      {"countdown, end during an hour asleep, no report", true, 60, false, "2026-06-01T09:11:00"},
+      {"countdown, five minutes asleep", true, 5, true, "2026-06-01T08:30:00"},
+      {"daily alarm, time during an hour asleep", false, 60, true, nullptr},
+      {"daily alarm, five minutes asleep", false, 5, true, "2026-06-01T08:30:00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    state = SharedState{};
+    Zone("Europe/Berlin");
+    clock.SetUtcMs(UtcOf("2026-06-01T08:00:00"));
+    dispatcher->Start();
+    if (c.countdown)
+      StartCountdown(30);
+    else
+      Arm(1, 10, 30);
+    EXPECT_TRUE(RunUntil(UtcOf("2026-06-01T08:10:00")).empty());
+    const long long mono = clock.MonotonicMs();
+    clock.Suspend(c.sleep_minutes * 60000LL);
+    EXPECT_EQ(clock.MonotonicMs(), mono);
+    if (c.watch_reports) jumps->Jump();
+    const auto rings = RunUntil(UtcOf("2026-06-01T10:00:00"));
+    dispatcher->Shutdown();
+    if (!c.ring_utc) {
+      EXPECT_TRUE(rings.empty());
+      continue;
+    }
+    ASSERT_FALSE(rings.empty());
+    EXPECT_EQ(rings[0].slot, c.countdown ? 0 : 1);
+    // The ring comes at the next half-second tick at the latest.
+    const long long expected = UtcOf(c.ring_utc);
+    EXPECT_GE(rings[0].utc, expected) << UtcText(rings[0].utc);
+    EXPECT_LE(rings[0].utc, expected + AlarmDispatcher::kBlinkMs) << UtcText(rings[0].utc);
+  }
+}
+
+// The stop guard and the automatic stop of a countdown that rang at the
+// resume count from the resume, when its window began.
+TEST_F(AlarmDispatcherTest, ACountdownRungAtTheResumeIsGuardedFromTheResume) {
+  Zone("Europe/Berlin");
+  clock.SetUtcMs(UtcOf("2026-06-01T08:00:00"));
+  dispatcher->Start();
+  StartCountdown(30);
+  Slot(0).limit = true;
+  Slot(0).times = 4;
+  RunUntil(UtcOf("2026-06-01T08:10:00"));
+  clock.Suspend(60 * 60000LL);
+  jumps->Jump();
+  const long long resume = clock.UtcMs();
+  EXPECT_LE(wake->Interval(), AlarmDispatcher::kBlinkMs) << "looks again at once";
+  RunUntil(resume + AlarmDispatcher::kBlinkMs);
+  ASSERT_TRUE(dispatcher->ringing);
+  clock.SetUtcMs(resume + 1900);
+  EXPECT_FALSE(dispatcher->StopGuardPasses());
+  clock.SetUtcMs(resume + 2100);
+  EXPECT_TRUE(dispatcher->StopGuardPasses());
+  RunUntil(resume + 3900);
+  EXPECT_TRUE(dispatcher->ringing);
+  RunUntil(resume + 4600);
+  EXPECT_FALSE(dispatcher->ringing) << "stopped by itself 4 s after the resume";
+  EXPECT_FALSE(Slot(0).onset);
+}
+
+// A jump of the wall clock reported by the watch makes the dispatcher look
+// again from the new time: an alarm the clock was set into rings.
+TEST_F(AlarmDispatcherTest, AReportedJumpOfTheWallClockIsLookedAtAtOnce) {
+  Zone("Europe/Berlin");
+  clock.SetUtcMs(UtcOf("2026-06-01T04:00:00"));  // 06:00
+  Arm(1, 7, 30);
+  dispatcher->Start();
+  EXPECT_EQ(wake->Interval(), AlarmDispatcher::kSafetyMs);
+  clock.SetWallClock(LocalDateTime(2026, 6, 1, 7, 30, 1));
+  jumps->Jump();
+  EXPECT_LE(wake->Interval(), AlarmDispatcher::kBlinkMs);
+  wake->Fire();
+  EXPECT_TRUE(dispatcher->ringing);
+}
+
+// Armed slots with a sound get the player ready for it ahead of their ring;
+// silent and disarmed ones do not.
+TEST_F(AlarmDispatcherTest, ArmedSoundsAreMadeReadyAhead) {
+  const QString a = sound.File(QStringLiteral("a.mid"));
+  const QString b = sound.File(QStringLiteral("b.wav"));
+  const QString c = sound.File(QStringLiteral("c.wav"));
+  clock.Set(2026, 12, 15, 6, 0, 0);
+  Arm(1, 7, 30);
+  Slot(1).sound = true;
+  Slot(1).wavepath = a;
+  Arm(2, 8, 0);
+  Slot(2).wavepath = b;  // silent
+  Slot(3).onset = false;
+  Slot(3).sound = true;
+  Slot(3).wavepath = c;
+  dispatcher->Start();
+  EXPECT_TRUE(player->prepared.contains(a));
+  EXPECT_FALSE(player->prepared.contains(b));
+  EXPECT_FALSE(player->prepared.contains(c));
+  player->prepared.clear();
+  Slot(3).onset = true;
+  dispatcher->Reschedule();
+  EXPECT_TRUE(player->prepared.contains(c)) << "armed later";
 }
 
 }  // namespace

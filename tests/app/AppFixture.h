@@ -17,6 +17,7 @@
 #include "platform/WindowServices.h"
 #include "support/FakeDesktop.h"
 #include "support/FakeMediaPlayer.h"
+#include "support/ManualClockJumps.h"
 #include "support/ManualWakeTimer.h"
 #include "support/RecordingMessageService.h"
 #include "support/ScriptedRandom.h"
@@ -27,7 +28,8 @@
 // players, with the program's error hook. The clock window is stood in for
 // by a plain window whose visibility the tests read. The dispatcher sleeps
 // on a wake-up timer that the tests fire by hand (Tick) at the times they
-// set; what it was asked to wait is read from that timer.
+// set; what it was asked to wait is read from that timer. Jumps of the wall
+// clock reach it when a test reports them (jumps->Jump()).
 class AppFixture : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -71,6 +73,9 @@ class AppFixture : public ::testing::Test {
     auto timer = std::make_unique<ManualWakeTimer>();
     wake = timer.get();
     form1->Dispatcher().SetWakeTimer(std::move(timer));
+    auto clock_jumps = std::make_unique<ManualClockJumps>();
+    jumps = clock_jumps.get();
+    form1->Dispatcher().SetClockJumpSource(std::move(clock_jumps));
     clock_window = std::make_unique<QWidget>();
     form1->SetClockWindow(clock_window.get());
     form1->FormCreate();
@@ -95,5 +100,6 @@ class AppFixture : public ::testing::Test {
   std::unique_ptr<ErrorHook> hook;
   std::unique_ptr<TForm1> form1;
   ManualWakeTimer* wake = nullptr;
+  ManualClockJumps* jumps = nullptr;
   std::unique_ptr<QWidget> clock_window;
 };

@@ -1,5 +1,6 @@
 #include <QLocale>
 #include <QMenu>
+#include <QMouseEvent>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -195,6 +196,47 @@ TEST_F(PressTest, ReleaseWhileTheAlarmPictureShowsIsIgnored) {
   EXPECT_TRUE(clock_window->isVisible());
   EXPECT_NE(form1->date_hint, nullptr);
   EXPECT_EQ(form1->last_release_time, 0.0);
+}
+
+// Counts the showings of a window.
+class ShowCounter : public QObject {
+ public:
+  int shows = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show) ++shows;
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+// A press and its release that reach the program together (a touchpad tap,
+// a click on a busy machine): the press shows the clock, the release hides
+// it again, and the centre is back at rest; with either button.
+TEST_F(PressTest, PressAndReleaseDeliveredTogetherLeaveTheClockHidden) {
+  form1->show();
+  ShowCounter counter;
+  clock_window->installEventFilter(&counter);
+  QWidget* centre = form1->Panel1;
+  const QRect resting = centre->geometry();
+  const QPointF at(centre->width() / 2.0, centre->height() / 2.0);
+  const QPointF global = centre->mapToGlobal(at);
+  for (const Qt::MouseButton button : {Qt::LeftButton, Qt::MiddleButton}) {
+    SCOPED_TRACE(button == Qt::LeftButton ? "left" : "middle");
+    counter.shows = 0;
+    form1->last_release_time = 0;
+    QCoreApplication::postEvent(centre, new QMouseEvent(QEvent::MouseButtonPress, at, global,
+                                                        button, button, Qt::NoModifier));
+    QCoreApplication::postEvent(centre, new QMouseEvent(QEvent::MouseButtonRelease, at, global,
+                                                        button, Qt::NoButton, Qt::NoModifier));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(counter.shows, 1) << "the press showed the clock";
+    EXPECT_NE(form1->last_release_time, 0.0) << "the release was handled";
+    EXPECT_FALSE(clock_window->isVisible());
+    EXPECT_EQ(form1->date_hint, nullptr);
+    EXPECT_EQ(centre->geometry(), resting);
+  }
+  clock_window->removeEventFilter(&counter);
 }
 
 TEST_F(PressTest, OpeningEffectOnlyOnEffectDaysOneShowingInFive) {

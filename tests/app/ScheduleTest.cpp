@@ -78,7 +78,7 @@ TEST_F(ScheduleTest, WallClockJumpsAreHandledLikeTicking) {
 
   // Set back by an hour: the wait is reckoned again from the new time.
   SetTime(6, 29, 30);
-  D().Reschedule();  // what the wall-clock watch does on a jump
+  jumps->Jump();  // the wall-clock watch reports the jump
   EXPECT_EQ(D().MsUntilNextSlot(), 3630000);
   EXPECT_EQ(Interval(), AlarmDispatcher::kSafetyMs);
   D().DispatcherTimeout();
@@ -87,7 +87,7 @@ TEST_F(ScheduleTest, WallClockJumpsAreHandledLikeTicking) {
   // Set forward into the slot's window (or a resume there): it fires at
   // the next half-second tick at the latest, as with steady ticking.
   SetTime(7, 30, 1);
-  D().Reschedule();
+  jumps->Jump();
   EXPECT_LE(Interval(), AlarmDispatcher::kBlinkMs);
   D().DispatcherTimeout();
   EXPECT_TRUE(D().ringing);
@@ -97,7 +97,7 @@ TEST_F(ScheduleTest, WallClockJumpsAreHandledLikeTicking) {
   // Set forward past the slot's window: it has missed today, as it would
   // have with ticking, and waits for tomorrow.
   SetTime(7, 29, 50);
-  D().Reschedule();
+  jumps->Jump();
   EXPECT_EQ(Interval(), 10000);
   SetTime(7, 31, 0);
   D().DispatcherTimeout();

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QMouseEvent>
 #include <QTimer>
+#include <algorithm>
 #include <memory>
 #include <numbers>
 #include <stdexcept>
@@ -172,6 +174,44 @@ TEST_F(TForm2Test, OpeningGrowsTheDiscFromTheCentreToTheFullWindow) {
     EXPECT_EQ(radii.back(), c.a);
     EXPECT_EQ(form->mask(), ws::EllipticRegion(0, 0, 2 * c.a, 2 * c.a));
   }
+}
+
+// Counts the mouse releases a widget is given.
+class ReleaseCounter : public QObject {
+ public:
+  int releases = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonRelease) ++releases;
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+// The opening runs to its end without handling any event: a release that
+// comes while the disc grows (the user lets go of the button at once) is
+// handled after the last disc, never between two.
+TEST_F(TForm2Test, AReleaseDuringTheOpeningIsHandledAfterIt) {
+  state.tokei_size = 100;
+  Make();
+  QWidget button;
+  ReleaseCounter counter;
+  button.installEventFilter(&counter);
+  std::vector<int> handled_at_step;
+  form->on_opening_step = [&](int) {
+    if (handled_at_step.empty())
+      QCoreApplication::postEvent(
+          &button, new QMouseEvent(QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(1, 1),
+                                   Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+    handled_at_step.push_back(counter.releases);
+  };
+  ShowAndOpen();
+  ASSERT_GT(handled_at_step.size(), 2u);
+  EXPECT_EQ(std::count(handled_at_step.begin(), handled_at_step.end(), 0),
+            static_cast<long>(handled_at_step.size()))
+      << "no release was handled during the opening";
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(counter.releases, 1) << "and it is handled after it";
 }
 
 TEST_F(TForm2Test, OpeningShowsTheAnalogFaceAndTicksChooseTheFace) {

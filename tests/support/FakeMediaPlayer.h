@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <deque>
 #include <string>
 
@@ -18,6 +19,7 @@ class FakeMediaPlayer : public MediaPlayer {
   bool IsPlaying() const override { return playing; }
   void Stop() override;
   void Close() override;
+  void PrepareFor(const QString& path) override { prepared << path; }
   // Simulates the end of a play.
   void FinishPlay();
   // Simulates a play that fails while it runs (a lost device, a file cut
@@ -36,6 +38,7 @@ class FakeMediaPlayer : public MediaPlayer {
   bool playing = false;
   int pending = 0;  // notifications not delivered yet
   int opens = 0, plays = 0, stops = 0, closes = 0;
+  QStringList prepared;  // the paths it was asked to get ready for, in order
 
  private:
   void Queue(std::string why);

@@ -49,6 +49,14 @@ void SettableClock::AdvanceMs(double ms) {
 
 void SettableClock::SetWallClock(TDateTime now) { MoveWall(now); }
 
+void SettableClock::Suspend(long long ms) {
+  slept_ms_ += ms;
+  if (zone_)
+    utc_ms_ += ms;
+  else
+    now_ += ms / kMsPerDay;
+}
+
 void SettableClock::SetZone(const QTimeZone& zone) {
   const long long instant = UtcMs();
   zone_ = zone;

@@ -9,9 +9,11 @@
 // (the local time is what was set, exactly); with a zone (SetZone) the local
 // time follows that zone's rules, daylight saving included.
 //
-// Set() and AdvanceMs() let time pass: the monotonic reading moves by the
-// same amount (backwards too, when a test sets an earlier time to replay a
-// scene). SetWallClock() is a clock set by hand: only the wall clock moves.
+// Set() and AdvanceMs() let time pass: the monotonic and boot-time readings
+// move by the same amount (backwards too, when a test sets an earlier time
+// to replay a scene). SetWallClock() is a clock set by hand: only the wall
+// clock moves. Suspend() is a machine asleep for a while: the wall clock and
+// the boot-time reading move, the monotonic one stands still.
 class SettableClock : public Clock {
  public:
   explicit SettableClock(TDateTime now = 0) : now_(now) {}
@@ -19,6 +21,7 @@ class SettableClock : public Clock {
   long long UtcMs() const override;
   int UtcOffsetAt(long long utc_ms) const override;
   long long MonotonicMs() const override { return mono_ms_; }
+  long long BoottimeMs() const override { return mono_ms_ + slept_ms_; }
 
   void Set(TDateTime now);
   // date as y-m-d and time as h:m:s.ms, local
@@ -29,6 +32,8 @@ class SettableClock : public Clock {
   // The user sets the wall clock to the local time now: the monotonic
   // reading stays.
   void SetWallClock(TDateTime now);
+  // The machine sleeps for ms milliseconds and wakes.
+  void Suspend(long long ms);
   // Follows the zone from now on, keeping the instant.
   void SetZone(const QTimeZone& zone);
 
@@ -38,6 +43,7 @@ class SettableClock : public Clock {
   TDateTime now_;         // without a zone
   long long utc_ms_ = 0;  // with a zone
   long long mono_ms_ = 0;
+  long long slept_ms_ = 0;  // time spent suspended
   std::optional<QTimeZone> zone_;
 };
 

@@ -57,6 +57,19 @@ button=$(button_window)
 drag 364 142 200 200
 at=$(screen_origin "$button")
 check "dragged by the ring, the button stands at 560,320 ($at)" $([ "$at" = "560 320" ]; echo $?)
+# A quick click on the centre (press and release together, as a tap): the
+# clock opens and closes with it. The right click sent after it opens the
+# menu only once both were handled; the clock is hidden by then.
+menu_shown() {  # a window of the program on the root, taller than a tooltip, not the clock
+  xwininfo -root -children | awk '/"tickwell" "tickwell"/ {
+      split($0, a, ")  "); split(a[2], g, " "); split(g[1], s, /[x+]/);
+      if (s[2] > 100 && s[1] "x" s[2] != "400x400") found = 1 } END { exit !found }'
+}
+export -f menu_shown
+xdotool mousemove 582 342 click 1 click 3
+check "the right click after the quick click opens the menu" $(waitfor 10 menu_shown; echo $?)
+check "the quick click left the clock closed" $(! program_window 400x400 >/dev/null; echo $?)
+xdotool key Escape
 stop "the plain start"
 check "exit writes the dragged position" \
   $(grep -qx 'left=560' "$work/tickwell.ini" && grep -qx 'top=320' "$work/tickwell.ini"; echo $?)
