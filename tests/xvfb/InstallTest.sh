@@ -60,10 +60,8 @@ check "Exec names the installed program ($exec_line)" $([ "$unquoted" = "$target
 
 # The installed copy runs from its own folder and keeps its settings there.
 rm -f "$target/tickwell.ini"
-(cd / && exec env -u XDG_DATA_HOME -u XDG_CONFIG_HOME HOME="$home" "$target/tickwell" >"$work/log" 2>&1) &
-pid=$!
-wait_window 100 "ポコリン" >/dev/null
-sleep 0.5
+launch "$work/log" / -u XDG_DATA_HOME -u XDG_CONFIG_HOME HOME="$home" "$target/tickwell"
+wait_window 300 --onlyvisible "ポコリン" >/dev/null
 stop_run "the installed program" $pid "$work/log"
 pid=""
 check "its settings file is beside it" $(grep -q '^left=360' "$target/tickwell.ini"; echo $?)
