@@ -9,7 +9,10 @@
 #include <QFile>
 #include <QStringEncoder>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 ScratchDir::ScratchDir() {}
 
@@ -64,6 +67,36 @@ constexpr gid_t kNogroup = 65534;
 // The child's status when it could not leave root or start.
 constexpr int kCannotDrop = 125;
 
+// A runtime directory of the user's own for a run as that user: the tests'
+// own one lies in the build tree, which the user may not reach (a checkout
+// in a folder of mode 0700). Empty where it cannot be made.
+std::string RuntimeDirFor(uid_t uid, gid_t gid) {
+  char dir[] = "/tmp/tickwell-runtime-XXXXXX";
+  if (::mkdtemp(dir) == nullptr) return {};
+  if (::chown(dir, uid, gid) != 0) {
+    ::rmdir(dir);
+    return {};
+  }
+  return dir;
+}
+
+// This process's environment with XDG_RUNTIME_DIR set to the directory
+// given; the strings live in `storage`.
+std::vector<char*> EnvironmentWithRuntimeDir(const std::string& dir,
+                                             std::vector<std::string>& storage) {
+  for (char** e = environ; *e != nullptr; ++e)
+    if (std::strncmp(*e, "XDG_RUNTIME_DIR=", 16) != 0) storage.emplace_back(*e);
+  if (!dir.empty()) storage.push_back("XDG_RUNTIME_DIR=" + dir);
+  std::vector<char*> env;
+  for (std::string& s : storage) env.push_back(s.data());
+  env.push_back(nullptr);
+  return env;
+}
+
+void SkipAsTheRunBelow() {
+  GTEST_SKIP() << "the run as the user nobody skipped the test (its reason is above)";
+}
+
 void SkipWithoutOrdinaryUser() {
   GTEST_SKIP() << "running as root, and the user nobody could not be taken to meet a refusal "
                   "as an ordinary user meets it";
@@ -76,6 +109,9 @@ bool OrdinaryUserRunsThis() {
   const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
   const std::string filter =
       std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+  const std::string runtime = RuntimeDirFor(kNobody, kNogroup);
+  std::vector<std::string> storage;
+  std::vector<char*> env = EnvironmentWithRuntimeDir(runtime, storage);
   std::fflush(stdout);
   std::fflush(stderr);
   const pid_t pid = ::fork();
@@ -85,13 +121,20 @@ bool OrdinaryUserRunsThis() {
                           nullptr};
     if (::setgroups(0, nullptr) == 0 && ::setresgid(kNogroup, kNogroup, kNogroup) == 0 &&
         ::setresuid(kNobody, kNobody, kNobody) == 0)
-      ::execv("/proc/self/exe", argv);
+      ::execve("/proc/self/exe", argv, env.data());
     ::_exit(kCannotDrop);
   }
   int status = 0;
-  if (pid < 0 || ::waitpid(pid, &status, 0) != pid ||
-      (WIFEXITED(status) && WEXITSTATUS(status) == kCannotDrop)) {
+  const bool waited = pid >= 0 && ::waitpid(pid, &status, 0) == pid;
+  if (!runtime.empty()) QDir(QString::fromStdString(runtime)).removeRecursively();
+  if (!waited || (WIFEXITED(status) && WEXITSTATUS(status) == kCannotDrop)) {
     SkipWithoutOrdinaryUser();
+    return false;
+  }
+  // The run below skipped its test (status 77, the shared main's), with its
+  // reason in its output: so is this one.
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 77) {
+    SkipAsTheRunBelow();
     return false;
   }
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "TestSupport.h"
 #include "platform/Application.h"
 #include "platform/MediaPlayer.h"
 #include "platform/SoundModule.h"
-
-#include <cstdio>
-#include <string>
-#include <vector>
 
 namespace {
 
@@ -34,8 +34,8 @@ class SkipCollector : public ::testing::EmptyTestEventListener {
 
 // Creates the application object once for every test of the executable.
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen"
-                                                                  : qgetenv("QT_QPA_PLATFORM"));
+  qputenv("QT_QPA_PLATFORM",
+          qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
   ::testing::InitGoogleTest(&argc, argv);
   auto* skips = new SkipCollector;  // the listener list owns it
   ::testing::UnitTest::GetInstance()->listeners().Append(skips);

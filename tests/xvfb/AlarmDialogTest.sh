@@ -84,8 +84,9 @@ click $((dx + 344 + 40)) $((dy + 120 + 74))
 click $((dx + 515)) $((dy + 385))
 waitfor 10 bash -c '! xdotool search --onlyvisible --name "タイマー設定"'
 check "OK closes the dialog" $?
-check "the file holds slots 2 and 4 released" \
-  $(grep -A1 -E '^\[timer[24]\]' "$work/tickwell.ini" | grep -c '^onset=0' | grep -qx 2; echo $?)
+released() { grep -A1 -E '^\[timer[24]\]' "$work/tickwell.ini" | grep -c '^onset=0' | grep -qx 2; }
+waitfor 10 released
+check "the file holds slots 2 and 4 released" $?
 no_mark() { [ "$(count "$work/released.png" 45x45+360+120 '#800080')" -eq 0 ]; }
 shot_until 10 released no_mark
 check "the mark has left the button" $([ "$(count "$work/released.png" 45x45+360+120 '#800080')" -eq 0 ]; echo $?)
@@ -106,8 +107,9 @@ shot before_ok
 xdotool key Return
 waitfor 10 bash -c '! xdotool search --onlyvisible --name "タイマー設定"'
 check "the dialog closes on Enter" $?
-check "the file holds slot 1 armed at 7:45" \
-  $(awk '/^\[timer\]/{s=1;next} /^\[/{s=0} s' "$work/tickwell.ini" | tr '\n' ' ' | grep -q 'onset=1 hh=7 mm=45'; echo $?)
+armed() { awk '/^\[timer\]/{s=1;next} /^\[/{s=0} s' "$work/tickwell.ini" | tr '\n' ' ' | grep -q 'onset=1 hh=7 mm=45'; }
+waitfor 10 armed
+check "the file holds slot 1 armed at 7:45" $?
 shot_until 10 armed at_least 10 armed 45x45+360+120 '#800080'
 check "the button carries the mark" $([ "$(count "$work/armed.png" 45x45+360+120 '#800080')" -ge 10 ]; echo $?)
 

@@ -38,9 +38,12 @@ check "nothing rings before the jump" $([ "$(pixel $work/waiting.png 512 200)" =
 fired=1
 waitfor 90 window_shown 400x400 || fired=0
 elapsed=$(($(date +%s) - started))
-shot due
+# The opening grows from the centre: the top of the dial shows once it is
+# fully open.
+lit() { [ "$(pixel "$work/$1.png" "$2" "$3")" != "0,0,0" ]; }
+shot_until 10 due lit due 512 200
 check "the alarm at 03:00 rings at the jump, ${elapsed} s after the start, and the clock shows" \
-  $([ $fired -eq 1 ] && [ $elapsed -ge 14 ] && [ "$(pixel $work/due.png 512 200)" != "0,0,0" ]; echo $?)
+  $([ $fired -eq 1 ] && [ $elapsed -ge 14 ] && lit due 512 200; echo $?)
 seen=""
 for pause in 0.05 0.3 0.15 0.4 0.2 0.1; do
   shot blink

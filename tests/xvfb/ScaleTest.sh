@@ -2,10 +2,10 @@
 # The whole program at the scale factors of today's screens (1, 1.5 and 2,
 # set through QT_SCALE_FACTOR, and 2 and 1.5 set through the X resource
 # Xft.dpi as desktops do), with several monitors, and with scale factors
-# and positions that make no sense. Run under xvfb-run with a 2048x1536
-# screen, no window manager (windows stand exactly where they are placed)
-# and -noreset: a server that resets whenever its last client leaves would
-# drop the resources set between two runs of the program.
+# and positions that make no sense. Run under xserver.sh with a 2048x1536
+# screen and no window manager (windows stand exactly where they are
+# placed); its server never resets, so the resources set between two runs
+# of the program stay.
 #   ScaleTest.sh TICKWELL_EXECUTABLE DEFAULT_FILES_DIR MONITORS_HELPER
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 exe=$1

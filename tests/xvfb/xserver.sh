@@ -3,7 +3,10 @@
 # afterwards; the command's exit status is the script's. The server picks a
 # free display number itself and writes it once it accepts connections
 # (-displayfd), so tests started side by side never race for a number, and
-# nothing is started before the server is ready.
+# nothing is started before the server is ready. The server never resets:
+# one that resets whenever its last client leaves refuses connections for
+# a moment each time (a program starting just then cannot open the display),
+# and drops the resources set between two clients.
 #   xserver.sh "SERVER-OPTIONS" COMMAND...
 # e.g. xserver.sh "-screen 0 1024x768x24" bash ProgramTest.sh ...
 set -u
@@ -13,7 +16,7 @@ dir=$(mktemp -d)
 server=""
 trap '[ -n "$server" ] && kill -TERM "$server" 2>/dev/null && wait "$server" 2>/dev/null; rm -rf "$dir"' EXIT
 # shellcheck disable=SC2086 # the options are words for the server
-Xvfb -displayfd 3 -nolisten tcp $options 3>"$dir/display" >"$dir/server.log" 2>&1 &
+Xvfb -displayfd 3 -nolisten tcp -noreset $options 3>"$dir/display" >"$dir/server.log" 2>&1 &
 server=$!
 # Ready when the number is written with its line end; a server that ends
 # before (a broken option, no free display) is reported with its log.
