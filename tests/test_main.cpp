@@ -18,15 +18,18 @@ constexpr int kSkipped = 77;
 // the end, where ctest's summary sends the reader.
 class SkipCollector : public ::testing::EmptyTestEventListener {
  public:
+  // The name is taken when the test starts: asking for the current test
+  // while a result is reported would wait for a lock the reporter holds.
+  void OnTestStart(const ::testing::TestInfo& test) override {
+    name_ = std::string(test.test_suite_name()) + "." + test.name();
+  }
   void OnTestPartResult(const ::testing::TestPartResult& result) override {
-    if (!result.skipped()) return;
-    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = test ? std::string(test->test_suite_name()) + "." + test->name() : "?";
-    skips_.push_back(name + ": " + result.message());
+    if (result.skipped()) skips_.push_back(name_ + ": " + result.message());
   }
   const std::vector<std::string>& skips() const { return skips_; }
 
  private:
+  std::string name_;
   std::vector<std::string> skips_;
 };
 
