@@ -117,7 +117,9 @@ check "the button blinks ($seen)" $([ "$kinds" -ge 2 ]; echo $?)
 # the mark goes.
 rest=$((2300 - ($(date +%s%N) - rang) / 1000000))
 [ "$rest" -le 0 ] || sleep "$(awk -v ms="$rest" 'BEGIN {print ms / 1000}')"
+# A press as a hand makes it: held a moment.
 xdotool mousemove 382 142 mousedown 1
+sleep 0.4
 xdotool mouseup 1
 clock_closed() { ! window_shown 400x400; }
 waitfor 10 clock_closed

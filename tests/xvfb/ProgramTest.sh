@@ -26,12 +26,9 @@ start() {  # start [NAME=VALUE...] [COMMAND...]
   if [ "${no_dial:-}" = 1 ]; then rm -f "$work/文字盤Clock#1.bmp"; fi
   runs=$((runs + 1))
   log=$work/run$runs.log
-  local t0
-  t0=$(date +%s%N)
   launch "$log" "$work" "$@" ./tickwell
   # A start under load (sanitizers, a busy machine) can take a while.
   wait_window 600 --onlyvisible "ポコリン" >/dev/null
-  start_ms=$((($(date +%s%N) - t0) / 1000000))
 }
 # Whether a window stands at "X Y" (for waitfor).
 origin_is() {  # origin_is WINDOW "X Y"
@@ -68,8 +65,7 @@ stop "the plain start"
 check "exit writes the dragged position" \
   $(grep -qx 'left=560' "$work/tickwell.ini" && grep -qx 'top=320' "$work/tickwell.ini"; echo $?)
 
-# --- 2. An alarm armed for 07:30 in a program started shortly before (how
-# long before depends on how long a start took here).
+# --- 2. An alarm armed for 07:30 in a program started at 07:29:58.
 cat >"$work/tickwell.ini" <<'INI'
 [timer]
 onset=1
@@ -80,9 +76,7 @@ INI
 # stand between the signal and the program); it comes ahead of the sanitizer
 # runtime of test builds.
 libfaketime=$(ls /usr/lib/*/faketime/libfaketime.so.1 | head -n 1)
-fake=$(fake_start_before 2026-12-15 07:30 "$start_ms")
-echo "a start took $start_ms ms: the program starts at $fake"
-start ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD="$libfaketime" FAKETIME="@$fake" FAKETIME_DONT_FAKE_MONOTONIC=1
+start ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD="$libfaketime" FAKETIME="@2026-12-15 07:29:58" FAKETIME_DONT_FAKE_MONOTONIC=1
 # It rings from 07:30:00: the clock window opens.
 waitfor 90 window_shown 400x400
 check "the alarm opens the clock window" $?
@@ -116,7 +110,9 @@ check "red and blue balls on the face" $([ "$reds" -gt 200 ] && [ "$blues" -gt 2
 # is waited for.
 rest=$((2300 - ($(date +%s%N) - rang) / 1000000))
 [ "$rest" -le 0 ] || sleep "$(awk -v ms="$rest" 'BEGIN {print ms / 1000}')"
+# A press as a hand makes it: held a moment.
 xdotool mousemove 382 142 mousedown 1
+sleep 0.4
 xdotool mouseup 1
 clock_closed() { ! window_shown 400x400; }
 waitfor 10 clock_closed

@@ -32,10 +32,8 @@ wait_wm
 copy_program "$exe" "$built" "$prog" tickwell.html
 
 start() {  # start [ENV...]: the program from its own folder, waiting for its button
-  local t0
-  t0=$(date +%s%N)
   launch "$work/log" "$prog" "$@" ./tickwell
-  waitfor 60 button_window && start_ms=$((($(date +%s%N) - t0) / 1000000)) && return 0
+  waitfor 60 button_window && return 0
   # What the screen held instead, for the report.
   echo "no button after 60 s; the program's windows:"
   xwininfo -root -tree | grep -E '"tickwell"|ポコリン'
@@ -196,7 +194,7 @@ for how in "1" "2" "shift 1"; do
 done
 
 # --- 6. The tray icon during an alarm: the program killed and started again
-# shortly before 07:30 with an alarm at 07:30 (the kill leaves its lock behind).
+# at 07:29:58 with an alarm at 07:30 (the kill leaves its lock behind).
 kill -KILL $pid
 end_run "the killed copy" $pid "$work/log" 137
 check "the killed copy left its lock behind" $([ -e "$XDG_RUNTIME_DIR/Kvvzy1470.lock" ]; echo $?)
@@ -207,12 +205,8 @@ hh=7
 mm=30
 INI
 libfaketime=$(ls /usr/lib/*/faketime/libfaketime.so.1 | head -n 1)
-# Started shortly before 07:30 (how long before depends on how long the
-# first start took here).
-fake=$(fake_start_before 2026-12-15 07:30 "$start_ms")
-echo "a start took $start_ms ms: the program starts at $fake"
 start ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0 LD_PRELOAD="$libfaketime" \
-  FAKETIME="@$fake" FAKETIME_DONT_FAKE_MONOTONIC=1
+  FAKETIME="@2026-12-15 07:29:58" FAKETIME_DONT_FAKE_MONOTONIC=1
 check "a stale lock does not block the next start" $?
 # It rings from 07:30:00: the clock window opens; the top of its dial shows
 # once the opening is over.

@@ -68,24 +68,15 @@ windows_shown() {  # windows_shown N
 }
 # A right press at (X, Y) (on the button) opens the program's menu; once it
 # shows, the keys are typed. (The menu takes the keyboard a moment after it
-# shows, which nothing outside the program reveals: the keys wait 0.3 s.)
+# shows, which nothing outside the program reveals: the keys wait a second,
+# as a loaded machine may take that long.)
 menu_keys() {  # menu_keys X Y KEY...
   local before
   before=$(visible_windows | wc -l)
   xdotool mousemove "$1" "$2" click 3
   waitfor 10 windows_shown $((before + 1))
-  sleep 0.3
+  sleep 1
   xdotool key --delay 40 "${@:3}"
-}
-# A faked start time for a program that is to meet an alarm at HH:MM:00
-# soon after it starts: as many seconds before it as a start took on this
-# machine (START_MS, measured by the script) twice over, and 3 more, so that
-# a slow start on a loaded machine does not miss it. Prints
-# "YYYY-MM-DD HH:MM:SS" for FAKETIME="@...".
-fake_start_before() {  # fake_start_before DATE HH:MM START_MS
-  local lead=$(($3 * 2 / 1000 + 3))
-  [ "$lead" -le 50 ] || lead=50
-  date -u -d "$1 $2:00 UTC - $lead seconds" '+%Y-%m-%d %H:%M:%S'
 }
 # Whether a window manager has framed a window (set its frame extents).
 framed() {  # framed WINDOW
