@@ -1,5 +1,8 @@
 #include <QLocale>
 #include <QMenu>
+#include <ostream>
+#include <string>
+#include <vector>
 
 #include "AppFixture.h"
 #include "app/DateHint.h"
@@ -27,52 +30,77 @@ class PressTest : public AppFixture {
   }
 };
 
-TEST_F(PressTest, HouhouTwoQuickRepressShowsTheCountdown) {
-  RunCountdown();
-  form1->State().houhou = 2;
-  // Press (clock), again 2 s after releasing (countdown), again 1 s later
-  // (clock), again 10 s later (clock).
-  EXPECT_FALSE(ShowingAt(0));
-  EXPECT_TRUE(ShowingAt(2));
-  EXPECT_FALSE(ShowingAt(3));
-  EXPECT_FALSE(ShowingAt(13));
-  EXPECT_FALSE(ShowingAt(74)) << "61 s is no quick re-press";
-}
+// How a press chooses between the clock and the countdown. Each case is a
+// run of presses on a button just started: for each press, the rule in
+// force (houhou), SHIFT held or not, the seconds after noon, and whether the
+// countdown shows.
+struct Press {
+  std::int16_t houhou;
+  bool shift;
+  double at;
+  bool countdown;
+  const char* why = "";
+};
+struct PressRun {
+  const char* name;
+  bool countdown_runs;
+  std::vector<Press> presses;
+};
 
-TEST_F(PressTest, HouhouThreeIsTheReverse) {
-  RunCountdown();
-  form1->State().houhou = 3;
-  EXPECT_TRUE(ShowingAt(0)) << "the first press of the run";
-  EXPECT_FALSE(ShowingAt(1));
-  EXPECT_TRUE(ShowingAt(2));
-  EXPECT_FALSE(ShowingAt(3));
-  EXPECT_TRUE(ShowingAt(4));
-  EXPECT_TRUE(ShowingAt(65)) << "61 s later: not quick";
-}
+void PrintTo(const PressRun& run, std::ostream* out) { *out << run.name; }
 
-TEST_F(PressTest, HouhouOneFollowsShiftAndOtherValuesShowTheClock) {
-  RunCountdown();
-  form1->State().houhou = 1;
-  desktop.shift = true;
-  EXPECT_TRUE(ShowingAt(0));
-  desktop.shift = false;
-  EXPECT_FALSE(ShowingAt(1));
-  EXPECT_FALSE(form1->shift_at_press) << "cleared at the release";
-  for (std::int16_t h : {0, 4, -1}) {
-    form1->State().houhou = h;
-    desktop.shift = true;
-    EXPECT_FALSE(ShowingAt(10 + h));
+class PressRuleTest : public PressTest, public ::testing::WithParamInterface<PressRun> {};
+
+TEST_P(PressRuleTest, ShowsTheClockOrTheCountdown) {
+  const PressRun& run = GetParam();
+  if (run.countdown_runs) RunCountdown();
+  for (const Press& p : run.presses) {
+    SCOPED_TRACE(testing::Message()
+                 << "houhou " << p.houhou << (p.shift ? ", SHIFT" : "") << ", at " << p.at << " s");
+    form1->State().houhou = p.houhou;
+    desktop.shift = p.shift;
+    EXPECT_EQ(ShowingAt(p.at), p.countdown) << p.why;
+    EXPECT_FALSE(form1->shift_at_press) << "cleared at the release";
   }
 }
 
-TEST_F(PressTest, WithoutCountdownAlwaysTheClock) {
-  for (std::int16_t h : {1, 2, 3}) {
-    form1->State().houhou = h;
-    desktop.shift = true;
-    EXPECT_FALSE(ShowingAt(h * 100));
-    EXPECT_FALSE(ShowingAt(h * 100 + 1));
-  }
-}
+INSTANTIATE_TEST_SUITE_P(Houhou, PressRuleTest,
+                         ::testing::Values(
+                             // Press (clock), again 2 s after releasing (countdown), again 1 s
+                             // later (clock), again 10 s later (clock).
+                             PressRun{"TwoQuickRepressShowsTheCountdown",
+                                      true,
+                                      {{2, false, 0, false},
+                                       {2, false, 2, true},
+                                       {2, false, 3, false},
+                                       {2, false, 13, false},
+                                       {2, false, 74, false, "61 s is no quick re-press"}}},
+                             PressRun{"ThreeIsTheReverse",
+                                      true,
+                                      {{3, false, 0, true, "the first press of the run"},
+                                       {3, false, 1, false},
+                                       {3, false, 2, true},
+                                       {3, false, 3, false},
+                                       {3, false, 4, true},
+                                       {3, false, 65, true, "61 s later: not quick"}}},
+                             PressRun{"OneFollowsShiftAndOtherValuesShowTheClock",
+                                      true,
+                                      {{1, true, 0, true},
+                                       {1, false, 1, false},
+                                       {0, true, 10, false},
+                                       {4, true, 14, false},
+                                       {-1, true, 9, false}}},
+                             PressRun{"WithoutCountdownAlwaysTheClock",
+                                      false,
+                                      {{1, true, 100, false},
+                                       {1, true, 101, false},
+                                       {2, true, 200, false},
+                                       {2, true, 201, false},
+                                       {3, true, 300, false},
+                                       {3, true, 301, false}}}),
+                         [](const ::testing::TestParamInfo<PressRun>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST_F(PressTest, PressShowsClockAndTooltipReleaseHidesAndRestoresFocus) {
   form1->move(500, 300);

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package made from an existing build tree (scripts/package
 # --from): its control fields, its file list, the desktop entry and the
 # AppStream metadata it carries, and lintian's verdict.
@@ -61,9 +62,18 @@ check "the entry starts the program on PATH" \
   $(grep -qx 'Exec=tickwell' "$work/root/usr/share/applications/io.github.tickwell.tickwell.desktop"; echo $?)
 appstreamcli validate --no-net "$work/root/usr/share/metainfo/io.github.tickwell.tickwell.metainfo.xml"
 check "appstreamcli validates the metadata" $?
-check "the metadata has a description and a screenshot" \
-  $(grep -q '<description>' "$work/root/usr/share/metainfo/io.github.tickwell.tickwell.metainfo.xml" &&
-    grep -q '<screenshot ' "$work/root/usr/share/metainfo/io.github.tickwell.tickwell.metainfo.xml"; echo $?)
+metainfo=$work/root/usr/share/metainfo/io.github.tickwell.tickwell.metainfo.xml
+check "the metadata has a description and the project's licence" \
+  $(grep -q '<description>' "$metainfo" &&
+    grep -qx '  <project_license>GPL-3.0-or-later</project_license>' "$metainfo"; echo $?)
+# The project has no web site: an address in the metadata would be made up.
+check "the metadata names no web address" $(! grep -Eq 'https?://' "$metainfo"; echo $?)
+copyright=$work/root/usr/share/doc/tickwell/copyright
+check "the copyright file is machine-readable (format 1.0)" \
+  $([ "$(head -n 1 "$copyright")" = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ]; echo $?)
+check "the copyright file licenses everything under GPL-3+ and points to its text" \
+  $(! grep '^License:' "$copyright" | grep -vqx 'License: GPL-3+' &&
+    grep -q '/usr/share/common-licenses/GPL-3' "$copyright"; echo $?)
 zcat "$work/root/usr/share/man/man1/tickwell.1.gz" | man -l - >/dev/null 2>"$work/man"
 check "the manual page formats without complaint" $([ ! -s "$work/man" ]; echo $?)
 
@@ -72,5 +82,7 @@ lintian --fail-on error --tag-display-limit 0 "$deb" >"$work/lintian" 2>&1
 status=$?
 cat "$work/lintian"
 check "lintian reports no error" $status
+check "lintian has nothing to say about the copyright file" \
+  $(! grep -Eq 'copyright|dep5' "$work/lintian"; echo $?)
 
 summary package

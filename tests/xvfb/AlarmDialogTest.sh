@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The alarm dialog as a user reaches it: a right press on the button, the
 # menu's "タイマー...", slot 1 set with the keyboard and armed, OK. Also shows
-# the options dialog unrolled for a lower and an upper panel. Run under
-# xvfb-run with a 1024x768 screen; a window manager frames the dialogs.
+# the options dialog unrolled for a lower and an upper panel. Run under an X server of its own
+# an X server of its own (xserver.sh) with a 1024x768 screen; a window manager frames the dialogs.
 #   AlarmDialogTest.sh TICKWELL_EXECUTABLE DEFAULT_FILES_DIR [SHOT_DIR]
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 exe=$1

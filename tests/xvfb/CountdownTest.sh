@@ -3,7 +3,7 @@
 # and a faked clock: right press on the button, "カウントダウンタイマー...",
 # 0 h 1 min typed, Start, Close; a minute later the countdown fires with the
 # countdown face and the blinking button, and a press after its first two
-# seconds stops it. Run under xvfb-run with a 1024x768 screen.
+# seconds stops it. Run under an X server of its own (xserver.sh) with a 1024x768 screen.
 #   CountdownTest.sh TICKWELL_EXECUTABLE DEFAULT_FILES_DIR
 # With TICKWELL_SHOTS set to a folder, the screenshots are kept there.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"

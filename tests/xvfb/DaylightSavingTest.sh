@@ -4,7 +4,7 @@
 # 01:59:45 with slot 1 armed at 03:00 and the dial picture missing. Fifteen
 # seconds later the local time jumps from 01:59:59 to 03:00:00; the alarm
 # rings at the jump, under the box: the clock window opens and the button
-# blinks. Run under xvfb-run with a 1024x768 screen.
+# blinks. Run under an X server of its own (xserver.sh) with a 1024x768 screen.
 #   DaylightSavingTest.sh TICKWELL_EXECUTABLE DEFAULT_FILES_DIR
 # With TICKWELL_SHOTS set to a folder, the screenshots are kept there.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"

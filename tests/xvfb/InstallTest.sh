@@ -2,8 +2,8 @@
 # scripts/install into a scratch home: the program and its files in
 # ~/.local/share/tickwell, a desktop entry that desktop-file-validate
 # accepts, the login entry with --autostart, the installed program running
-# from its own folder, and --uninstall keeping tickwell.ini. Run under
-# xvfb-run.
+# from its own folder, and --uninstall keeping tickwell.ini. Run under an X server of its own
+# an X server of its own (xserver.sh).
 #   InstallTest.sh INSTALL_SCRIPT BUILT_EXE_DIR
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 install=$1

@@ -9,7 +9,6 @@
 #include <QGuiApplication>
 #include <QTimer>
 #include <algorithm>
-#include <iostream>
 #include <vector>
 
 #include "core/SharedState.h"
@@ -149,33 +148,6 @@ TEST_F(OpeningXvfbTest, EveryDiscReachesTheServerWhileTheWindowOpens) {
   EXPECT_TRUE(shape.contains(QPoint(a, a)));
   EXPECT_FALSE(shape.contains(QPoint(0, 0)));
 }
-
-TEST_F(OpeningXvfbTest, OpeningDurationAtRadius200) {
-  form_->show();
-  ASSERT_TRUE(AwaitOpening());
-  // The opening again from its starting disc, until the server has the full
-  // window: reported, not judged.
-  std::vector<double> ms;
-  for (int k = 0; k < 10; ++k) {
-    ws::SetWindowRegion(form_.get(), ws::EllipticRegion(190, 190, 210, 210), true);
-    QGuiApplication::sync();
-    QElapsedTimer timer;
-    timer.start();
-    form_->Opening();
-    QGuiApplication::sync();
-    ms.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
-  }
-  std::sort(ms.begin(), ms.end());
-  const double median = ms[ms.size() / 2];
-  std::cout << "opening at a = 200 under Xvfb: median " << median << " ms, min " << ms.front()
-            << " ms, max " << ms.back() << " ms\n";
-  RecordProperty("opening_ms_median", std::to_string(median));
-  EXPECT_EQ(form_->opening_radii.size(), 48u);
-}
-
-}  // namespace
-
-namespace {
 
 TEST_F(OpeningXvfbTest, TheRevealedRingShowsTheFaceWhileTheWindowOpens) {
   const int a = state_.tokei_size;

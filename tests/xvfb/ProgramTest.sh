@@ -3,16 +3,19 @@
 # by its ring (with and without a window manager), an alarm armed in the
 # settings file that blinks, opens the clock with balls and stops on a press,
 # and the end of the desktop session.
-# Run under xvfb-run with a 1024x768 screen.
-#   ProgramTest.sh TICKWELL_EXECUTABLE DEFAULT_FILES_DIR END_SESSION
-# END_SESSION is the test's session manager (EndSession.cpp).
+# Run under an X server of its own (xserver.sh) with a 1024x768 screen.
+#   ProgramTest.sh TICKWELL_EXECUTABLE DEFAULT_FILES_DIR END_SESSION ROOT_MESSAGES
+# END_SESSION is the test's session manager (EndSession.cpp), ROOT_MESSAGES
+# the listener for requests to the window manager (RootMessages.cpp).
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 exe=$1
 defaults=$2
 end_session=$3
+root_messages=$4
 pid=""
 wm=""
-trap 'kill -KILL $pid $wm 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
+listener=""
+trap 'kill -KILL $pid $wm $listener 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
 # Any error message of the program fails a run, not only the sanitizers'.
 bad_log='[Ee]rror|[Ss]anitizer'
 
@@ -156,10 +159,22 @@ waitfor 10 button_window
 button=$(button_window)
 check "under openbox the button stands at its saved place ($(screen_origin "$button"))" \
   $([ "$(screen_origin "$button")" = "200 300" ]; echo $?)
+# The hand-over is a request on the root window, which a listener of our
+# own hears beside the window manager: a move (action 8) of the button's
+# window with the left button, from the point pressed.
+"$root_messages" >"$work/root-messages.txt" 2>&1 &
+listener=$!
+waitfor 10 grep -qx ready "$work/root-messages.txt"
 drag 204 322 150 100
 waitfor 10 origin_is "$button" "350 400"
 at=$(screen_origin "$button")
 check "dragged under openbox, the button stands at 350,400 ($at)" $([ "$at" = "350 400" ]; echo $?)
+asked="_NET_WM_MOVERESIZE window=$button x=204 y=322 action=8 button=1"
+check "the drag was handed to the window manager ($(grep -c MOVERESIZE "$work/root-messages.txt") requests heard)" \
+  $(grep -qx "$asked" "$work/root-messages.txt"; echo $?)
+kill -TERM $listener
+wait $listener 2>/dev/null
+listener=""
 stop "the drag under openbox"
 check "exit writes the dragged position" \
   $(grep -q $'^left=350\r$' "$work/tickwell.ini" && grep -q $'^top=400\r$' "$work/tickwell.ini"; echo $?)

@@ -3,7 +3,7 @@
 # window manager and trayer as an XEmbed notification area. Every menu entry
 # from a right press on the centre and from the tray icon, the tray icon's
 # presses during an alarm, and the one-copy-per-user rule (a second start,
-# a killed first copy, two starts at once). Run under xvfb-run with a
+# a killed first copy, two starts at once). Run under an X server of its own (xserver.sh) with a
 # 1024x768 screen.
 #   SessionTest.sh TICKWELL_EXECUTABLE BUILT_EXE_DIR [SCREENSHOT_DIR]
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"

@@ -3,7 +3,7 @@
 # drives it: a right press on the button, "設定...", the clock size moved
 # with the keyboard while the clock window follows, a colour picked through
 # the chooser, OK; the settings file holds the new values and the next press
-# shows them. Then the About box. Run under xvfb-run with a 1024x768 screen
+# shows them. Then the About box. Run under an X server of its own (xserver.sh) with a 1024x768 screen
 # and no window manager (windows stand exactly where they are placed).
 #   SettingsTest.sh TICKWELL_EXECUTABLE DEFAULT_FILES_DIR
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
