@@ -232,8 +232,10 @@ check "scale 3, radius 300: the clock opens centred on the monitor, overhanging 
 # the program runs.
 printf '[pos]\nleft=1500\ntop=60\n' >"$work/tickwell.ini"
 start "two monitors"
-"$monitors" set LEFT 1024x768+0+0 primary >/dev/null
+# RIGHT first: with LEFT alone for a moment the program, reading the
+# monitors then, would rightly move the button onto LEFT.
 "$monitors" set RIGHT 1024x768+1024+0
+"$monitors" set LEFT 1024x768+0+0 primary >/dev/null
 # The button stays where it is: nothing shows when the program has read the
 # monitors, so it is given a moment.
 sleep 1.5
