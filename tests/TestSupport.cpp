@@ -12,6 +12,8 @@
 #include <QStringEncoder>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -68,6 +70,10 @@ constexpr uid_t kNobody = 65534;
 constexpr gid_t kNogroup = 65534;
 // The child's status when it could not leave root or start.
 constexpr int kCannotDrop = 125;
+
+void SkipAsTheRunBelow() {
+  GTEST_SKIP() << "the run as the user nobody skipped the test (its reason is above)";
+}
 
 void SkipWithoutOrdinaryUser() {
   GTEST_SKIP() << "running as root, and the user nobody could not be taken to meet a refusal "
@@ -169,9 +175,16 @@ bool OrdinaryUserRunsThis() {
     ::_exit(kCannotDrop);
   }
   int status = 0;
-  if (pid < 0 || ::waitpid(pid, &status, 0) != pid ||
-      (WIFEXITED(status) && WEXITSTATUS(status) == kCannotDrop)) {
+  const bool waited = pid >= 0 && ::waitpid(pid, &status, 0) == pid;
+  if (!runtime.empty()) QDir(QString::fromStdString(runtime)).removeRecursively();
+  if (!waited || (WIFEXITED(status) && WEXITSTATUS(status) == kCannotDrop)) {
     SkipWithoutOrdinaryUser();
+    return false;
+  }
+  // The run below skipped its test (status 77, the shared main's), with its
+  // reason in its output: so is this one.
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 77) {
+    SkipAsTheRunBelow();
     return false;
   }
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)

@@ -3,7 +3,7 @@
 # and a faked clock: right press on the button, "カウントダウンタイマー...",
 # 0 h 1 min typed, Start, Close; a minute later the countdown fires with the
 # countdown face and the blinking button, and a press after its first two
-# seconds stops it. Run under xvfb-run with a 1024x768 screen.
+# seconds stops it. Run under an X server of its own (xserver.sh) with a 1024x768 screen.
 #   CountdownTest.sh TICKWELL_EXECUTABLE DEFAULT_FILES_DIR
 # With TICKWELL_SHOTS set to a folder, the screenshots are kept there.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
@@ -36,7 +36,6 @@ clock_at() { echo "@2026-12-15 $1" >"$work/faketime"; }
 openbox >/dev/null 2>&1 &
 wm=$!
 wait_wm
-sleep 0.5
 
 copy_program "$exe" "$defaults" "$work"
 # The last duration started, which the dialog shows; the user types over it.
@@ -49,56 +48,53 @@ printf '[timer0]\nhh=2\nmm=30\n' >"$work/tickwell.ini"
 # test builds.
 clock_at 23:59:20
 libfaketime=$(ls /usr/lib/*/faketime/libfaketime.so.1 | head -n 1)
-(cd "$work" && exec env ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD="$libfaketime" \
+launch "$work/log" "$work" ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD="$libfaketime" \
   FAKETIME_TIMESTAMP_FILE="$work/faketime" FAKETIME_CACHE_DURATION=1 FAKETIME_DONT_FAKE_MONOTONIC=1 \
-  ./tickwell >"$work/log" 2>&1) &
-pid=$!
-wait_window 50 "ポコリン" >/dev/null
-sleep 1.5
-shot plain
+  ./tickwell
+wait_window 300 "ポコリン" >/dev/null
+# Whether the screenshot NAME shows something other than black at (X, Y).
+lit() { [ "$(pixel "$work/$1.png" "$2" "$3")" != "0,0,0" ]; }
+shot_until 20 plain lit plain 382 142
 button=45x45+360+120
 
 # --- The menu and the dialog.
-xdotool mousemove 382 142 mousedown 3 mouseup 3
-sleep 0.8
-xdotool key Down Down Return
-dialog=$(wait_window 30 --onlyvisible "カウントダウンタイマー設定")
+menu_keys 382 142 Down Down Return
+dialog=$(wait_window 100 --onlyvisible "カウントダウンタイマー設定")
 check "the menu opens the countdown dialog" $([ -n "$dialog" ]; echo $?)
-sleep 0.8
+waitfor 10 framed "$dialog"
 shot dialog-stopped
 geometry=$(xdotool getwindowgeometry "$dialog" | awk '/Geometry/{print $2}')
 check "client area 361x209 ($geometry)" $([ "$geometry" = "361x209" ]; echo $?)
 # The Close button has the focus; Tab goes round to the hours, then the minutes.
 xdotool key --delay 120 Tab 0 Tab 1 Tab space
 started=$(date +%s)
-sleep 1.2
+stored() { grep -q $'^hh=0$' "$work/tickwell.ini" && grep -q $'^mm=1$' "$work/tickwell.ini"; }
+waitfor 10 stored
 shot dialog-running
 check "Start stores the typed duration" $(grep -q $'^hh=0$' "$work/tickwell.ini" && grep -q $'^mm=1$' "$work/tickwell.ini"; echo $?)
 xdotool key alt+c
-sleep 0.8
-check "Close hides the dialog" $([ -z "$(xdotool search --onlyvisible --name "カウントダウンタイマー設定" 2>/dev/null)" ]; echo $?)
-shot marked
+waitfor 10 bash -c '! xdotool search --onlyvisible --name "カウントダウンタイマー設定"'
+check "Close hides the dialog" $?
+marked() { [ "$(differ "$work/plain.png" "$work/marked.png" $button)" -gt 20 ]; }
+shot_until 10 marked marked
 marks=$(differ "$work/plain.png" "$work/marked.png" $button)
 check "the button carries the timer mark ($marks pixels)" $([ "$marks" -gt 20 ]; echo $?)
 
-# --- Fifty seconds later nothing has happened yet.
-sleep $((started + 50 - $(date +%s)))
-shot waiting
-check "not due before the minute is over" $([ "$(pixel $work/waiting.png 512 200)" = "0,0,0" ]; echo $?)
-
-# --- At the minute it fires: the clock window with the countdown face.
-fired=0
-for i in $(seq 60); do
-  sleep 0.25
-  shot due
-  if [ "$(pixel $work/due.png 512 200)" != "0,0,0" ]; then fired=1; break; fi
-done
-check "the countdown fires a minute after the start" $([ $fired -eq 1 ]; echo $?)
-sleep 0.6
-shot ringing
+# --- At the minute it fires: the clock window with the countdown face. Its
+# window is looked for (cheap) until two minutes after the start; it must
+# not come before the minute is over.
+fired=1
+waitfor 120 window_shown 400x400 || fired=0
+rang=$(date +%s%N)
+after=$(($(date +%s) - started))
+check "the countdown fires a minute after the start ($after s), not before" \
+  $([ $fired -eq 1 ] && [ "$after" -ge 59 ]; echo $?)
+# The face fully drawn: white ring backgrounds.
+opened() { [ "$(count $work/ringing.png $face "rgb(255,255,255)" "${near[@]}")" -gt 5000 ]; }
+face=400x400+312+184
+shot_until 10 ringing opened
 # The countdown face: white ring backgrounds with the turning fuchsia and
 # navy slices; none of the analog dial's colour (236,255,203).
-face=400x400+312+184
 whites=$(count $work/ringing.png $face "rgb(255,255,255)" "${near[@]}")
 fuchsia=$(count $work/ringing.png $face "rgb(255,0,255)" "${near[@]}")
 dial=$(count $work/ringing.png $face "rgb(236,255,203)" "${near[@]}")
@@ -119,11 +115,14 @@ check "the button blinks ($seen)" $([ "$kinds" -ge 2 ]; echo $?)
 
 # --- A press after its first two seconds stops it; slot 0 is disarmed, so
 # the mark goes.
-sleep 2
+rest=$((2300 - ($(date +%s%N) - rang) / 1000000))
+[ "$rest" -le 0 ] || sleep "$(awk -v ms="$rest" 'BEGIN {print ms / 1000}')"
+# A press as a hand makes it: held a moment.
 xdotool mousemove 382 142 mousedown 1
 sleep 0.4
 xdotool mouseup 1
-sleep 1
+clock_closed() { ! window_shown 400x400; }
+waitfor 10 clock_closed
 shot stopped1
 sleep 0.6
 shot stopped2
@@ -133,15 +132,12 @@ left=$(differ "$work/plain.png" "$work/stopped2.png" $button)
 check "the mark is gone: the countdown is disarmed ($left pixels differ)" $([ "$left" -eq 0 ]; echo $?)
 
 # --- Opened again, the dialog is stopped and shows the stored duration.
-# The menu takes the keyboard a moment after it shows; a loaded machine is slow.
-xdotool mousemove 382 142 mousedown 3 mouseup 3
-sleep 1.5
-xdotool key Down Down Return
-dialog=$(wait_window 50 --onlyvisible "カウントダウンタイマー設定")
+menu_keys 382 142 Down Down Return
+dialog=$(wait_window 100 --onlyvisible "カウントダウンタイマー設定")
 shot dialog-again
 check "the dialog opens again" $([ -n "$dialog" ]; echo $?)
 xdotool key alt+c
-sleep 0.5
+waitfor 10 bash -c '! xdotool search --onlyvisible --name "カウントダウンタイマー設定"'
 
 stop_run "the program" $pid "$work/log"
 pid=""

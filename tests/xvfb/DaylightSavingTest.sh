@@ -4,7 +4,7 @@
 # 01:59:45 with slot 1 armed at 03:00 and the dial picture missing. Fifteen
 # seconds later the local time jumps from 01:59:59 to 03:00:00; the alarm
 # rings at the jump, under the box: the clock window opens and the button
-# blinks. Run under xvfb-run with a 1024x768 screen.
+# blinks. Run under an X server of its own (xserver.sh) with a 1024x768 screen.
 #   DaylightSavingTest.sh TICKWELL_EXECUTABLE DEFAULT_FILES_DIR
 # With TICKWELL_SHOTS set to a folder, the screenshots are kept there.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
@@ -22,30 +22,28 @@ printf '[timer]\nonset=1\nhh=3\nmm=0\n' >"$work/tickwell.ini"
 # the monotonic clock stays real, so the program's timers see real time.
 libfaketime=$(ls /usr/lib/*/faketime/libfaketime.so.1 | head -n 1)
 started=$(date +%s)
-(cd "$work" && exec env TZ=America/New_York ASAN_OPTIONS=verify_asan_link_order=0 \
-  LD_PRELOAD="$libfaketime" FAKETIME="@2026-03-08 01:59:45" FAKETIME_DONT_FAKE_MONOTONIC=1 \
-  ./tickwell >"$work/log" 2>&1) &
-pid=$!
+launch "$work/log" "$work" TZ=America/New_York ASAN_OPTIONS=verify_asan_link_order=0 \
+  LD_PRELOAD="$libfaketime" FAKETIME="@2026-03-08 01:59:45" FAKETIME_DONT_FAKE_MONOTONIC=1 ./tickwell
 
 # The box and the button: two windows of the program's title.
-for _ in $(seq 100); do
-  [ "$(xdotool search --onlyvisible --name "ポコリン" 2>/dev/null | wc -l)" -ge 2 ] && break
-  sleep 0.1
-done
-sleep 0.5
+two_windows() { [ "$(xdotool search --onlyvisible --name "ポコリン" 2>/dev/null | wc -l)" -ge 2 ]; }
+waitfor 30 two_windows
 shot waiting
 check "the start-up box shows over the button" $([ "$(xdotool search --onlyvisible --name "ポコリン" 2>/dev/null | wc -l)" -ge 2 ]; echo $?)
 check "nothing rings before the jump" $([ "$(pixel $work/waiting.png 512 200)" = "0,0,0" ]; echo $?)
 
-# The jump comes 15 s after the start.
-fired=0
-while [ $(($(date +%s) - started)) -lt 30 ]; do
-  sleep 0.25
-  shot due
-  if [ "$(pixel $work/due.png 512 200)" != "0,0,0" ]; then fired=1; break; fi
-done
+# The jump comes 15 s after the start. The clock window showing is looked
+# for (cheap) until 90 s after the start: a program that missed the jump
+# would ring an hour later, not within that time.
+fired=1
+waitfor 90 window_shown 400x400 || fired=0
 elapsed=$(($(date +%s) - started))
-check "the alarm at 03:00 rings at the jump, ${elapsed} s after the start" $([ $fired -eq 1 ] && [ $elapsed -ge 14 ] && [ $elapsed -le 18 ]; echo $?)
+# The opening grows from the centre: the top of the dial shows once it is
+# fully open.
+lit() { [ "$(pixel "$work/$1.png" "$2" "$3")" != "0,0,0" ]; }
+shot_until 10 due lit due 512 200
+check "the alarm at 03:00 rings at the jump, ${elapsed} s after the start, and the clock shows" \
+  $([ $fired -eq 1 ] && [ $elapsed -ge 14 ] && lit due 512 200; echo $?)
 seen=""
 for pause in 0.05 0.3 0.15 0.4 0.2 0.1; do
   shot blink

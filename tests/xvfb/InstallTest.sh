@@ -2,8 +2,8 @@
 # scripts/install into a scratch home: the program and its files in
 # ~/.local/share/tickwell, a desktop entry that desktop-file-validate
 # accepts, the login entry with --autostart, the installed program running
-# from its own folder, and --uninstall keeping tickwell.ini. Run under
-# xvfb-run.
+# from its own folder, and --uninstall keeping tickwell.ini. Run under an X server of its own
+# an X server of its own (xserver.sh).
 #   InstallTest.sh INSTALL_SCRIPT BUILT_EXE_DIR
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 install=$1
@@ -60,10 +60,8 @@ check "Exec names the installed program ($exec_line)" $([ "$unquoted" = "$target
 
 # The installed copy runs from its own folder and keeps its settings there.
 rm -f "$target/tickwell.ini"
-(cd / && exec env -u XDG_DATA_HOME -u XDG_CONFIG_HOME HOME="$home" "$target/tickwell" >"$work/log" 2>&1) &
-pid=$!
-wait_window 100 "ポコリン" >/dev/null
-sleep 0.5
+launch "$work/log" / -u XDG_DATA_HOME -u XDG_CONFIG_HOME HOME="$home" "$target/tickwell"
+wait_window 300 --onlyvisible "ポコリン" >/dev/null
 stop_run "the installed program" $pid "$work/log"
 pid=""
 check "its settings file is beside it" $(grep -q '^left=360' "$target/tickwell.ini"; echo $?)

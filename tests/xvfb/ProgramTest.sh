@@ -3,7 +3,7 @@
 # by its ring (with and without a window manager), an alarm armed in the
 # settings file that blinks, opens the clock with balls and stops on a press,
 # and the end of the desktop session.
-# Run under xvfb-run with a 1024x768 screen.
+# Run under an X server of its own (xserver.sh) with a 1024x768 screen.
 #   ProgramTest.sh TICKWELL_EXECUTABLE DEFAULT_FILES_DIR END_SESSION ROOT_MESSAGES
 # END_SESSION is the test's session manager (EndSession.cpp), ROOT_MESSAGES
 # the listener for requests to the window manager (RootMessages.cpp).
@@ -20,20 +20,26 @@ trap 'kill -KILL $pid $wm $listener 2>/dev/null; wait 2>/dev/null; rm -rf "$work
 bad_log='[Ee]rror|[Ss]anitizer'
 
 # Start the program copied into a folder of its own (settings beside it);
-# each run writes a log of its own. The program runs under the command given
-# (env with variables, or the session manager).
+# each run writes a log of its own. The program runs with the variables
+# given, under the command given (the session manager) if any.
 runs=0
-start() {  # start COMMAND [ARG...]
+start() {  # start [NAME=VALUE...] [COMMAND...]
   copy_program "$exe" "$defaults" "$work"
   # Without the dial picture the start-up shows its message box.
   if [ "${no_dial:-}" = 1 ]; then rm -f "$work/文字盤Clock#1.bmp"; fi
   runs=$((runs + 1))
   log=$work/run$runs.log
-  (cd "$work" && exec "$@" ./tickwell >"$log" 2>&1) &
-  pid=$!
+  launch "$log" "$work" "$@" ./tickwell
   # A start under load (sanitizers, a busy machine) can take a while.
-  wait_window 300 --onlyvisible "ポコリン" >/dev/null
-  sleep 1
+  wait_window 600 --onlyvisible "ポコリン" >/dev/null
+}
+# Whether a window stands at "X Y" (for waitfor).
+origin_is() {  # origin_is WINDOW "X Y"
+  [ "$(screen_origin "$1")" = "$2" ]
+}
+# Whether the screenshot NAME shows something other than black at (X, Y).
+lit() {  # lit NAME X Y
+  [ "$(pixel "$work/$1.png" "$2" "$3")" != "0,0,0" ]
 }
 stop() {  # stop NAME: SIGTERM, then the exit status and the log are checked
   stop_run "$1" $pid "$log"
@@ -41,8 +47,8 @@ stop() {  # stop NAME: SIGTERM, then the exit status and the log are checked
 }
 
 # --- 1. The shaped button at its default place (left 360, top 120, 45 px).
-start env
-shot button
+start
+shot_until 10 button lit button 382 142
 # The root window is black where nothing is drawn.
 check "desktop shows outside the round button" $([ "$(pixel $work/button.png 361 121)" = "0,0,0" ]; echo $?)
 check "pedestal ring inside the circle" $([ "$(pixel $work/button.png 364 142)" != "0,0,0" ]; echo $?)
@@ -55,6 +61,7 @@ check "no crescent at the upper left" $([ "$(pixel $work/button.png 360 142)" !=
 # one offers the system's move: the button follows the mouse itself.
 button=$(button_window)
 drag 364 142 200 200
+waitfor 10 origin_is "$button" "560 320"
 at=$(screen_origin "$button")
 check "dragged by the ring, the button stands at 560,320 ($at)" $([ "$at" = "560 320" ]; echo $?)
 # A quick click on the centre (press and release together, as a tap): the
@@ -85,8 +92,14 @@ INI
 # stand between the signal and the program); it comes ahead of the sanitizer
 # runtime of test builds.
 libfaketime=$(ls /usr/lib/*/faketime/libfaketime.so.1 | head -n 1)
-start env ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD="$libfaketime" FAKETIME="@2026-12-15 07:29:58" FAKETIME_DONT_FAKE_MONOTONIC=1
-sleep 2.6
+start ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD="$libfaketime" FAKETIME="@2026-12-15 07:29:58" FAKETIME_DONT_FAKE_MONOTONIC=1
+# It rings from 07:30:00: the clock window opens.
+waitfor 90 window_shown 400x400
+check "the alarm opens the clock window" $?
+rang=$(date +%s%N)
+# The opening grows from the centre: the top of the dial shows once it is
+# fully open.
+shot_until 10 opened lit opened 512 200
 # The centre swaps every 500 ms; screenshots take a while, so look several
 # times and expect both pictures.
 seen=""
@@ -108,13 +121,20 @@ reds=$(( $(count_where $work/ring1.png "r>0.7&&g<0.35&&b<0.35") + $(count_where 
 blues=$(( $(count_where $work/ring1.png "b>0.7&&r<0.35&&g<0.5") + $(count_where $work/ring2.png "b>0.7&&r<0.35&&g<0.5") ))
 echo "red ball pixels $reds, blue ball pixels $blues"
 check "red and blue balls on the face" $([ "$reds" -gt 200 ] && [ "$blues" -gt 200 ]; echo $?)
-# A press on the centre after the first two seconds stops the alarm.
+# A press on the centre after the first two seconds stops the alarm (one
+# within them would not): the rest of the two seconds, and a little more,
+# is waited for.
+rest=$((2300 - ($(date +%s%N) - rang) / 1000000))
+[ "$rest" -le 0 ] || sleep "$(awk -v ms="$rest" 'BEGIN {print ms / 1000}')"
+# A press as a hand makes it: held a moment.
 xdotool mousemove 382 142 mousedown 1
 sleep 0.4
 xdotool mouseup 1
-sleep 0.8
+clock_closed() { ! window_shown 400x400; }
+waitfor 10 clock_closed
 shot stopped1
-sleep 0.5
+# Two looks more than a blink's 500 ms apart.
+sleep 0.6
 shot stopped2
 a=$(pixel $work/stopped1.png 382 142)
 b=$(pixel $work/stopped2.png 382 142)
@@ -128,8 +148,10 @@ check "the ring-once alarm is saved disarmed" $(awk '/^\[timer\]/{s=1;next} /^\[
 # saving the position and the armed alarms. The file comes from Windows.
 printf '; \x83\x7c\x83\x52\x83\x8a\x83\x93\r\n[pos]\r\ntop=300\r\nleft=200\r\n[timer2]\r\nonset=1\r\nhh=8\r\nmm=0\r\n' >"$work/tickwell.ini"
 cp "$work/tickwell.ini" "$work/before.ini"
-no_dial=1 start env
-shot box
+no_dial=1 start
+two_windows() { [ "$(xdotool search --onlyvisible --name "ポコリン" 2>/dev/null | wc -l)" -ge 2 ]; }
+waitfor 30 two_windows
+shot_until 10 box lit box 222 322
 boxes=$(xdotool search --name "ポコリン" 2>/dev/null | wc -l)
 check "the start-up box is open ($boxes window)" $([ "$boxes" -ge 1 ]; echo $?)
 check "the button shows under the box" $([ "$(pixel $work/box.png 222 322)" != "0,0,0" ]; echo $?)
@@ -162,8 +184,8 @@ check "nothing on the error stream ($(head -c 300 "$log"))" $([ ! -s "$log" ]; e
 openbox --sm-disable >/dev/null 2>&1 &
 wm=$!
 wait_wm
-sleep 0.5
-start env
+start
+waitfor 10 button_window
 button=$(button_window)
 check "under openbox the button stands at its saved place ($(screen_origin "$button"))" \
   $([ "$(screen_origin "$button")" = "200 300" ]; echo $?)
@@ -174,6 +196,7 @@ check "under openbox the button stands at its saved place ($(screen_origin "$but
 listener=$!
 waitfor 10 grep -qx ready "$work/root-messages.txt"
 drag 204 322 150 100
+waitfor 10 origin_is "$button" "350 400"
 at=$(screen_origin "$button")
 check "dragged under openbox, the button stands at 350,400 ($at)" $([ "$at" = "350 400" ]; echo $?)
 asked="_NET_WM_MOVERESIZE window=$button x=204 y=322 action=8 button=1"
@@ -195,10 +218,12 @@ wm=""
 # data the program closes as the exit command does, saving the place it was
 # dragged to, and ends well.
 start "$end_session"
+waitfor 30 grep -q "save 1 done" "$log"
 check "the save of the initial state leaves the program running" \
   $(kill -0 $pid 2>/dev/null && grep -q "save 1 done (success)" "$log"; echo $?)
 button=$(button_window)
 drag 354 422 -100 -100
+waitfor 10 origin_is "$button" "250 300"
 check "dragged to 250,300 before the session ends ($(screen_origin "$button"))" \
   $([ "$(screen_origin "$button")" = "250 300" ]; echo $?)
 kill -USR1 $pid

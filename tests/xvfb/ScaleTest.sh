@@ -2,10 +2,10 @@
 # The whole program at the scale factors of today's screens (1, 1.5 and 2,
 # set through QT_SCALE_FACTOR, and 2 and 1.5 set through the X resource
 # Xft.dpi as desktops do), with several monitors, and with scale factors
-# and positions that make no sense. Run under xvfb-run with a 2048x1536
-# screen, no window manager (windows stand exactly where they are placed)
-# and -noreset: a server that resets whenever its last client leaves would
-# drop the resources set between two runs of the program.
+# and positions that make no sense. Run under xserver.sh with a 2048x1536
+# screen and no window manager (windows stand exactly where they are
+# placed); its server never resets, so the resources set between two runs
+# of the program stay.
 #   ScaleTest.sh TICKWELL_EXECUTABLE DEFAULT_FILES_DIR MONITORS_HELPER
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 exe=$1
@@ -15,28 +15,29 @@ pid=""
 trap 'kill -TERM $pid 2>/dev/null; wait $pid 2>/dev/null; rm -rf "$work"' EXIT
 copy_program "$exe" "$defaults" "$work"
 
-start() {  # start [ENV-ASSIGNMENT...]
-  local attempt
-  for attempt in 1 2; do
-    (cd "$work" && exec env "$@" ./tickwell >>"$work/log" 2>&1) &
-    pid=$!
-    button=$(wait_window 300 --onlyvisible "ポコリン") && break
-    # On a machine shared with other X servers a connection can fail now
-    # and then ("could not connect to display"); the program is then gone
-    # and is started once more.
-    if kill -0 "$pid" 2>/dev/null; then break; fi
-    echo "no button, the program ended (attempt $attempt): $*"
-  done
-  sleep 1
+# Each run is named after what it tries (for the checks of its end).
+run=""
+start() {  # start NAME [ENV-ASSIGNMENT...]
+  run=$1
+  launch "$work/log" "$work" "${@:2}" ./tickwell
+  button=$(wait_window 600 --onlyvisible "ポコリン")
 }
+# Ends the run with SIGTERM and checks its status and its sanitizer reports.
 stop() {
-  kill -TERM "$pid"
-  wait "$pid"
-  status=$?
+  stop_run "$run" "$pid" "$work/log"
+  status=$last_status
 }
 # The button's place in the X server's pixels, "x,y".
 button_at() {
   screen_origin "$button" | tr ' ' ','
+}
+# Whether the button stands at "x,y" (for waitfor).
+button_is() { [ "$(button_at)" = "$1" ]; }
+# Whether the button stands within DISTANCE of (X, Y).
+button_near() {  # button_near X Y DISTANCE
+  local at
+  at=$(button_at)
+  near "${at%,*}" "$1" "$3" && near "${at#*,}" "$2" "$3"
 }
 button_size() {
   [ -n "$button" ] || { echo 0; return; }
@@ -49,19 +50,33 @@ saved() {  # saved KEY: the value in [pos]
 round() { awk -v a="$1" -v s="$2" 'BEGIN {printf "%d", a * s + 0.5}'; }
 # Whether two numbers lie within a distance: near A B DISTANCE
 near() { awk -v a="$1" -v b="$2" -v d="$3" 'BEGIN {exit !((a - b) <= d && (b - a) <= d)}'; }
-# A press and hold of the left button at a point of the X server, in pixels.
-press_at() {  # press_at X Y
-  xdotool mousemove "$1" "$2" mousedown 1
-  sleep 0.6
+# Takes the screenshot NAME until its pixel (X, Y) is not black (the
+# screen's background).
+painted() {  # painted NAME X Y
+  shot "$1"
+  [ "$(pixel "$work/$1.png" "$2" "$3")" != "0,0,0" ]
 }
+# A press and hold of the left button at a point of the X server, in
+# pixels, until the clock window of the size WxH shows (up to 20 s).
+pressed=""
+press_at() {  # press_at X Y WxH
+  pressed=$3
+  xdotool mousemove "$1" "$2" mousedown 1
+  waitfor 20 window_shown "$pressed"
+}
+# Releases, and waits until the clock window has closed.
 release() {
   xdotool mouseup 1
-  sleep 0.5
+  for _ in $(seq 200); do
+    window_shown "$pressed" || return 0
+    sleep 0.1
+  done
+  return 1
 }
 # Presses the button at (X, Y), prints where the clock window of the given
 # size opened ("x,y"), and releases.
 clock_on_press() {  # clock_on_press X Y WxH
-  press_at "$1" "$2"
+  press_at "$1" "$2" "$3"
   window_at_size "$3"
   release
 }
@@ -85,8 +100,9 @@ for how in QT_SCALE_FACTOR=1 QT_SCALE_FACTOR=1.5 QT_SCALE_FACTOR=2 Xft.dpi=192 X
     Xft.dpi=*) s=$(awk -v d="${how#*=}" 'BEGIN {print d / 96}'); envs=(); set_dpi "${how#*=}" ;;
   esac
   printf '[pos]\nleft=100\ntop=60\n' >"$work/tickwell.ini"
-  start "${envs[@]}"
+  start "$how" "${envs[@]}"
   expect="$(round 100 $s),$(round 60 $s)"
+  waitfor 10 button_is "$expect"
   check "$how: the button at ($expect)" $([ "$(button_at)" = "$expect" ]; echo $?)
   check "$how: the button $(button_size) pixels wide" $(near "$(button_size)" "$(round 47 $s)" 1; echo $?)
   # The centre of the button: 23 logical pixels in from its corner.
@@ -95,9 +111,13 @@ for how in QT_SCALE_FACTOR=1 QT_SCALE_FACTOR=1.5 QT_SCALE_FACTOR=2 Xft.dpi=192 X
   clock_side=$(round 400 $s)
   walked=""
   for i in 1 2 3; do
-    press_at "$cx" "$cy"
+    press_at "$cx" "$cy" "${clock_side}x${clock_side}"
     clock=$(window_at_size "${clock_side}x${clock_side}")
-    if [ "$i" = 1 ]; then shot "clock-$s"; fi
+    if [ "$i" = 1 ] && [ -n "$clock" ]; then
+      # The opening grows from the centre: once the dial's left edge shows
+      # the clock is fully open.
+      waitfor 20 painted "clock-$s" $((${clock%,*} + clock_side / 20)) $((${clock#*,} + clock_side / 2))
+    fi
     release
     [ "$(button_at)" = "$expect" ] || walked="$walked press $i: $(button_at)"
   done
@@ -123,11 +143,11 @@ for how in QT_SCALE_FACTOR=1 QT_SCALE_FACTOR=1.5 QT_SCALE_FACTOR=2 Xft.dpi=192 X
     sleep 0.2
   done
   xdotool mouseup 1
-  sleep 0.5
+  waitfor 10 button_near "$(round 250 $s)" "$(round 150 $s)" 2
   dragged=$(button_at)
   check "$how: the drag moved the button to ($dragged), about ($(round 250 $s),$(round 150 $s))" \
     $(near "${dragged%,*}" "$(round 250 $s)" 2 && near "${dragged#*,}" "$(round 150 $s)" 2; echo $?)
-  press_at "$(round 273 $s)" "$(round 173 $s)"
+  press_at "$(round 273 $s)" "$(round 173 $s)" "${clock_side}x${clock_side}"
   release
   check "$how: a press after the drag leaves it there ($(button_at))" $([ "$(button_at)" = "$dragged" ]; echo $?)
   stop
@@ -136,7 +156,8 @@ for how in QT_SCALE_FACTOR=1 QT_SCALE_FACTOR=1.5 QT_SCALE_FACTOR=2 Xft.dpi=192 X
   check "$how: the exit saved the logical place ($left, $top)" \
     $(near "$left" 250 1 && near "$top" 150 1 && near "$(round $left $s)" "${dragged%,*}" 1 && near "$(round $top $s)" "${dragged#*,}" 1; echo $?)
   # Started again, the button comes back where it was left.
-  start "${envs[@]}"
+  start "$how, restarted" "${envs[@]}"
+  waitfor 10 button_is "$dragged"
   again=$(button_at)
   stop
   check "$how: restarted at ($again), saved again as ($(saved left), $(saved top))" \
@@ -154,8 +175,9 @@ convert -size 90x90 xc:'#e0d0a0' BMP3:"$work/flat-pedestal.bmp"
 convert -size 60x60 xc:'#205080' BMP3:"$work/flat-centre.bmp"
 printf '[pos]\nleft=100\ntop=60\n[bitmap]\ndaiza=%s\nbutton=%s\n' \
   "$work/flat-pedestal.bmp" "$work/flat-centre.bmp" >"$work/tickwell.ini"
-start QT_SCALE_FACTOR=2
-shot inner
+start "QT_SCALE_FACTOR=2, pictures of one colour" QT_SCALE_FACTOR=2
+waitfor 10 button_is 200,120
+waitfor 10 painted inner 246 166
 stop
 convert "$work/inner.png" -crop 64x64+214+134 +repage "$work/rim.png"
 convert "$work/rim.png" -sample 50% -sample 200% "$work/rim-blocks.png"
@@ -167,7 +189,8 @@ check "QT_SCALE_FACTOR=2: the centre's rim is cut at device pixels ($mixed pixel
 # --- 2. Scale factors and positions that make no sense.
 for how in QT_SCALE_FACTOR=0 QT_SCALE_FACTOR=abc QT_SCALE_FACTOR=-2 QT_SCALE_FACTOR=1e400; do
   printf '[pos]\nleft=100\ntop=60\n' >"$work/tickwell.ini"
-  start "$how"
+  start "$how" "$how"
+  waitfor 10 button_is 100,60
   at=$(button_at)
   check "$how: the button is shown at ($at)" $([ -n "$button" ] && [ "$at" = "100,60" ]; echo $?)
   clock=$(clock_on_press 123 83 400x400)
@@ -178,7 +201,8 @@ for how in QT_SCALE_FACTOR=0 QT_SCALE_FACTOR=abc QT_SCALE_FACTOR=-2 QT_SCALE_FAC
 done
 
 printf '[pos]\nleft=50000\ntop=-40000\n' >"$work/tickwell.ini"
-start QT_SCALE_FACTOR=2
+start "a place far off" QT_SCALE_FACTOR=2
+waitfor 10 button_is 1948,0
 check "a place far off every monitor comes onto it ($(button_at))" $([ "$(button_at)" = "1948,0" ]; echo $?)
 stop
 
@@ -187,17 +211,18 @@ stop
 # (Set once the program runs, as the toolkit reads the monitors anew when it
 # starts.)
 printf '[pos]\nleft=100\ntop=60\n[tokei]\nsize=300\n' >"$work/tickwell.ini"
-start QT_SCALE_FACTOR=3
+start "scale 3, radius 300" QT_SCALE_FACTOR=3
 "$monitors" set SMALL 1280x800+0+0 primary >/dev/null
+# Nothing outside the program shows when it has read the new monitor (the
+# button stays where it is): it is given a moment.
 sleep 1.5
-press_at "$(round 123 3)" "$(round 83 3)"
+press_at "$(round 123 3)" "$(round 83 3)" 1800x1800
 clock=$(window_at_size 1800x1800)
 shot scale3
 release
 stop
 check "scale 3, radius 300: the clock opens centred on the monitor, overhanging it ($clock)" \
   $(near "${clock%,*}" $(( (1280 - 1800) / 2 )) 3 && near "${clock#*,}" $(( (800 - 1800) / 2 )) 3; echo $?)
-check "scale 3: the program closed normally (status $status)" $([ "$status" -eq 0 ]; echo $?)
 # (The next start of the toolkit clears the monitor anyway.)
 "$monitors" del SMALL >/dev/null 2>&1
 
@@ -206,29 +231,33 @@ check "scale 3: the program closed normally (status $status)" $([ "$status" -eq 
 # when it starts, which clears monitors set before, so they are set once
 # the program runs.
 printf '[pos]\nleft=1500\ntop=60\n' >"$work/tickwell.ini"
-start
-"$monitors" set LEFT 1024x768+0+0 primary >/dev/null
+start "two monitors"
+# RIGHT first: with LEFT alone for a moment the program, reading the
+# monitors then, would rightly move the button onto LEFT.
 "$monitors" set RIGHT 1024x768+1024+0
+"$monitors" set LEFT 1024x768+0+0 primary >/dev/null
+# The button stays where it is: nothing shows when the program has read the
+# monitors, so it is given a moment.
 sleep 1.5
 check "two monitors: the button stays on RIGHT ($(button_at))" $([ "$(button_at)" = "1500,60" ]; echo $?)
-press_at 1523 83
+press_at 1523 83 400x400
 clock=$(window_at_size 400x400)
 shot right
 release
 check "the clock opens centred on RIGHT, round (1536, 384) (at $clock)" $([ "$clock" = "1336,184" ]; echo $?)
 # Dragged by its ring onto LEFT.
 xdotool mousemove 1503 83 mousedown 1 mousemove 1003 83 sleep 0.2 mousemove 503 83 sleep 0.2 mousemove 303 83 sleep 0.2 mouseup 1
-sleep 0.5
+waitfor 10 button_is 300,60
 check "dragged onto LEFT ($(button_at))" $([ "$(button_at)" = "300,60" ]; echo $?)
 clock=$(clock_on_press 323 83 400x400)
 check "the clock opens centred on LEFT (at $clock)" $([ "$clock" = "312,184" ]; echo $?)
 xdotool mousemove 303 83 mousedown 1 mousemove 803 83 sleep 0.2 mousemove 1303 83 sleep 0.2 mousemove 1503 83 sleep 0.2 mouseup 1
-sleep 0.5
+waitfor 10 button_is 1500,60
 check "dragged back onto RIGHT ($(button_at))" $([ "$(button_at)" = "1500,60" ]; echo $?)
 # RIGHT unplugged while the program runs: the button comes onto LEFT, 50
 # pixels in from the edge it lay beyond.
 "$monitors" del RIGHT
-sleep 1.5
+waitfor 20 button_is 974,60
 check "RIGHT removed: the button moved onto LEFT ($(button_at))" $([ "$(button_at)" = "974,60" ]; echo $?)
 clock=$(clock_on_press 997 83 400x400)
 check "the clock opens centred on LEFT (at $clock)" $([ "$clock" = "312,184" ]; echo $?)
@@ -236,6 +265,5 @@ stop
 check "the exit saved the place on LEFT ($(saved left), $(saved top))" $([ "$(saved left)" = 974 ] && [ "$(saved top)" = 60 ]; echo $?)
 "$monitors" del LEFT >/dev/null 2>&1
 
-if grep -i -E "sanitizer|runtime error" "$work/log"; then failed=$((failed + 1)); fi
 [ "$failed" -eq 0 ] || cat "$work/log"
 summary scale

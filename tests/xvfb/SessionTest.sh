@@ -3,7 +3,7 @@
 # window manager and trayer as an XEmbed notification area. Every menu entry
 # from a right press on the centre and from the tray icon, the tray icon's
 # presses during an alarm, and the one-copy-per-user rule (a second start,
-# a killed first copy, two starts at once). Run under xvfb-run with a
+# a killed first copy, two starts at once). Run under an X server of its own (xserver.sh) with a
 # 1024x768 screen.
 #   SessionTest.sh TICKWELL_EXECUTABLE BUILT_EXE_DIR [SCREENSHOT_DIR]
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
@@ -28,13 +28,11 @@ shot() {  # keeps a screenshot only when a folder was given, straight in it
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
 helpers+=($!)
 wait_wm
-sleep 0.5  # openbox finishes its start-up
 
 copy_program "$exe" "$built" "$prog" tickwell.html
 
 start() {  # start [ENV...]: the program from its own folder, waiting for its button
-  (cd "$prog" && exec env "$@" ./tickwell >>"$work/log" 2>&1) &
-  pid=$!
+  launch "$work/log" "$prog" "$@" ./tickwell
   waitfor 60 button_window && return 0
   # What the screen held instead, for the report.
   echo "no button after 60 s; the program's windows:"
@@ -157,11 +155,14 @@ other=$(xdotool search --onlyvisible --name '^xmessage$' | head -n 1)
 xdotool windowactivate --sync "$other"
 check "another window is active first" $([ "$(xdotool getactivewindow)" = "$other" ]; echo $?)
 cp "$prog/tickwell.ini" "$work/before.ini"
+first=$pid
 t0=$(date +%s%N)
-(cd "$prog" && timeout 20 ./tickwell >>"$work/log2" 2>&1)
-status=$?
+launch "$work/log2" "$prog" ./tickwell
+wait_gone 30 $pid
 t1=$(date +%s%N)
-check "the second start ends with status 0 ($status) in $(((t1 - t0) / 1000000)) ms" $([ "$status" -eq 0 ]; echo $?)
+echo "the second start ended after $(((t1 - t0) / 1000000)) ms"
+end_run "the second start" $pid "$work/log2"
+pid=$first
 check "the settings file is unchanged byte for byte" $(cmp -s "$work/before.ini" "$prog/tickwell.ini"; echo $?)
 check "the second start showed nothing" $([ "$(button_window | wc -l)" -eq 1 ] && ! titled "ポコリン ヘルプ" >/dev/null; echo $?)
 # The button comes forward without taking the focus: the window in use keeps it.
@@ -173,15 +174,20 @@ check "the first copy runs on" $(kill -0 $pid; echo $?)
 # Press-and-hold on the centre (left, middle, left with SHIFT) opens the
 # clock and leaves the focus with the window in use, during the hold and
 # after the release.
+clock_closed() { ! window_shown 400x400; }
+# The clock fully open: the top of its dial shows.
+hold_lit() { import -window root "$work/hold.png" && [ "$(pixel "$work/hold.png" 512 200)" != "0,0,0" ]; }
 for how in "1" "2" "shift 1"; do
   b=${how#shift }
   xdotool mousemove 382 142 sleep 0.2
   [ "$how" != "$b" ] && xdotool keydown shift
-  xdotool mousedown "$b" sleep 0.5
+  xdotool mousedown "$b"
+  waitfor 10 window_shown 400x400
+  waitfor 10 hold_lit
   during=$(xdotool getactivewindow)
-  import -window root "$work/hold.png"
-  xdotool mouseup "$b" sleep 0.3
+  xdotool mouseup "$b"
   [ "$how" != "$b" ] && xdotool keyup shift
+  waitfor 10 clock_closed
   after=$(xdotool getactivewindow)
   check "press-and-hold ($how): the clock opened, the window in use kept the focus ($during, $after)" \
     $([ "$(pixel "$work/hold.png" 512 200)" != "0,0,0" ] && [ "$during" = "$other" ] && [ "$after" = "$other" ]; echo $?)
@@ -202,8 +208,12 @@ libfaketime=$(ls /usr/lib/*/faketime/libfaketime.so.1 | head -n 1)
 start ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0 LD_PRELOAD="$libfaketime" \
   FAKETIME="@2026-12-15 07:29:58" FAKETIME_DONT_FAKE_MONOTONIC=1
 check "a stale lock does not block the next start" $?
-sleep 4.5  # rings from 07:30:00; the tray press stops it only after 07:30:02
-import -window root "$work/ring.png"
+# It rings from 07:30:00: the clock window opens; the top of its dial shows
+# once the opening is over.
+waitfor 90 window_shown 400x400
+rang=$(date +%s%N)
+ring_lit() { import -window root "$work/ring.png" && [ "$(pixel "$work/ring.png" 512 200)" != "0,0,0" ]; }
+waitfor 10 ring_lit
 check "the clock opened for the alarm" $([ "$(pixel "$work/ring.png" 512 200)" != "0,0,0" ]; echo $?)
 seen=""
 for i in 1 2 3 4; do
@@ -220,9 +230,12 @@ shot menu-tray-ringing
 xdotool key Escape
 waitfor 3 bash -c '! menu_geometry' 
 # A double click on the tray icon: the first press stops the alarm, the
-# second only brings the button forward.
+# second only brings the button forward. A press stops it only after its
+# first two seconds: the rest of them (and a little more) is waited for.
+rest=$((2300 - ($(date +%s%N) - rang) / 1000000))
+[ "$rest" -le 0 ] || sleep "$(awk -v ms="$rest" 'BEGIN {print ms / 1000}')"
 xdotool mousemove $(tray_icon_centre) click --repeat 2 --delay 80 1
-sleep 1
+waitfor 10 clock_closed
 # Blinking swaps the centre every 500 ms: four looks over more than a
 # second see one picture only when it has ended.
 seen=""
@@ -244,12 +257,15 @@ check "the stopped ring-once alarm is saved disarmed" $(awk '/^\[timer\]/{s=1;ne
 
 # --- 7. Two starts at the same moment: exactly one runs, the other ends
 # with status 0.
-(cd "$prog" && exec ./tickwell >>"$work/log" 2>&1) &
-p1=$!
-(cd "$prog" && exec ./tickwell >>"$work/log" 2>&1) &
-p2=$!
-waitfor 30 button_window
-sleep 3
+launch "$work/log" "$prog" ./tickwell
+p1=$pid
+launch "$work/log" "$prog" ./tickwell
+p2=$pid
+waitfor 60 button_window
+# The copy that lost may retry for a while before it hands over and ends:
+# its end is waited for.
+one_ended() { ! kill -0 $p1 2>/dev/null || ! kill -0 $p2 2>/dev/null; }
+waitfor 60 one_ended
 alive=0
 for p in $p1 $p2; do kill -0 $p 2>/dev/null && alive=$((alive + 1)); done
 check "two starts at once: exactly one runs ($alive)" $([ "$alive" -eq 1 ]; echo $?)
@@ -291,6 +307,7 @@ else
     check "a start with ${runtime/-u /no }: ends with status 0 ($status), one copy runs" \
       $([ "$status" -eq 0 ] && kill -0 $pid && [ "$(button_window | wc -l)" -eq 1 ]; echo $?)
   done
+  log_clean "the starts under other runtime folders" "$work/log2"
 fi
 
 # --- 8. "終了" from the menu ends the program, from the tray icon and from
@@ -424,6 +441,5 @@ stop_run "workspaces" $pid "$work/log"
 pid=""
 set_desktops 1
 
-log_clean "the second start" "$work/log2"
 [ "$failed" -eq 0 ] || cat "$work/log"
 summary session

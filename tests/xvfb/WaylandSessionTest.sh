@@ -30,16 +30,18 @@ if [ "${1:-}" != --inside ]; then
   for tool in "${tools[@]}" Xwayland dbus-run-session unshare xdotool xprop; do
     command -v "$tool" >/dev/null || { echo "FAILED: $tool is not installed (scripts/deps)"; exit 1; }
   done
+  # No display at all: the program says so and ends (this needs no
+  # compositor, so it runs also where the namespaces cannot be made).
+  launch "$work/nodisplay.log" "$work" -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM SDL_AUDIODRIVER=dummy "$exe"
+  end_run "without any display" $pid "$work/nodisplay.log" 1
+  check "without any display the program says why ($(head -n 1 "$work/nodisplay.log"))" \
+    $(grep -q "no display to open (DISPLAY and WAYLAND_DISPLAY are unset)" "$work/nodisplay.log"; echo $?)
   if ! unshare --mount --net --pid --fork --kill-child --mount-proc true 2>/dev/null &&
     ! unshare --mount --net --pid --fork --kill-child --mount-proc --map-root-user true 2>/dev/null; then
     echo "skipped: cannot make the namespaces the compositor runs in ($(unshare --mount true 2>&1))"
+    [ "$failed" -eq 0 ] || exit 1
     exit 77
   fi
-  # No display at all: the program says so and ends.
-  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM SDL_AUDIODRIVER=dummy "$exe" >"$work/nodisplay.log" 2>&1
-  status=$?
-  check "without any display the program ends with status 1 ($status) and says why ($(head -n 1 "$work/nodisplay.log"))" \
-    $([ $status -eq 1 ] && grep -q "no display to open (DISPLAY and WAYLAND_DISPLAY are unset)" "$work/nodisplay.log"; echo $?)
   maproot=()
   unshare --mount true 2>/dev/null || maproot=(--map-root-user)
   case $compositor in
@@ -97,7 +99,6 @@ prog=$work/prog
 out=$work/windows.out  # what the test windows report
 pids=()
 finish() {
-  if grep -i -E "sanitizer|runtime error" "$work/log"; then failed=$((failed + 1)); fi
   for p in "${pids[@]}"; do kill -TERM "$p" 2>/dev/null; done
   echo "$passed $failed" >"$work/counts"
 }
@@ -137,8 +138,8 @@ check "a native Wayland window is active ($(head -n 1 "$out"))" $?
 # --- 2. The program, started as from a terminal of the session: it takes
 # XWayland itself.
 copy_program "$exe" "$built" "$prog"
-(cd "$prog" && exec env -u QT_QPA_PLATFORM SDL_AUDIODRIVER=dummy ./tickwell >>"$work/log" 2>&1) &
-program=$!
+launch "$work/log" "$prog" -u QT_QPA_PLATFORM SDL_AUDIODRIVER=dummy ./tickwell
+program=$pid
 pids+=($program)
 waitfor 60 program_window 47x47
 check "the button shows on XWayland's display" $?
@@ -330,7 +331,10 @@ switch_to 0
 set_desktops 1
 check "back to one workspace, the button still on every one" $([ "$(desktop_of "$button")" = 4294967295 ]; echo $?)
 
-if [ "$compositor" != mutter ]; then exit; fi
+if [ "$compositor" != mutter ]; then
+  stop_run "the program, at SIGTERM" $program "$work/log"
+  exit
+fi
 
 # --- 5. The menu from a right press takes the keyboard: Down six times and
 # Return choose "バージョン情報...", whose box Escape closes.
@@ -351,27 +355,24 @@ check "dragged by the ring by (100, 50), the button moved from ($bx, $by) to ($X
 
 # --- 7. Bad input. The program ends (SIGTERM), then starts again with a
 # WAYLAND_DISPLAY naming no socket: X11 is there, so it runs on X11.
-kill -TERM $program
-wait $program
-check "the program ends on SIGTERM with status 0" $?
-(cd "$prog" && exec env -u QT_QPA_PLATFORM WAYLAND_DISPLAY=no-such-socket SDL_AUDIODRIVER=dummy ./tickwell \
-  >>"$work/log" 2>&1) &
-program=$!
+stop_run "the program, at SIGTERM" $program "$work/log"
+launch "$work/log" "$prog" -u QT_QPA_PLATFORM WAYLAND_DISPLAY=no-such-socket SDL_AUDIODRIVER=dummy ./tickwell
+program=$pid
 pids+=($program)
 waitfor 60 program_window 47x47
 check "with WAYLAND_DISPLAY naming no socket the button shows on X11" $?
-kill -TERM $program
-wait $program
+stop_run "WAYLAND_DISPLAY naming no socket" $program "$work/log"
 # XWayland's display without its authority file: it does not open, so the
 # program shows as a native Wayland window, and says so. (A lock folder of
 # its own keeps it from handing over to a copy still ending.)
 mkdir -m 700 "$work/run2"
-(cd "$prog" && exec env -u QT_QPA_PLATFORM XAUTHORITY="$work/no-such-file" XDG_RUNTIME_DIR="$work/run2" TICKWELL_LOCK_DIR="$work/run2" \
-  WAYLAND_DISPLAY="$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" SDL_AUDIODRIVER=dummy ./tickwell >"$work/noauth.log" 2>&1) &
-program=$!
+launch "$work/noauth.log" "$prog" -u QT_QPA_PLATFORM XAUTHORITY="$work/no-such-file" \
+  XDG_RUNTIME_DIR="$work/run2" TICKWELL_LOCK_DIR="$work/run2" WAYLAND_DISPLAY="$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" SDL_AUDIODRIVER=dummy ./tickwell
+program=$pid
 pids+=($program)
-sleep 3
+waitfor 60 grep -q 'the button shows as a Wayland window' "$work/noauth.log"
 check "without XWayland's authority file the program runs as a Wayland window and says so ($(grep -m 1 tickwell: "$work/noauth.log"))" \
   $(kill -0 $program 2>/dev/null && grep -q 'cannot open the X display ".*"; the button shows as a Wayland window' "$work/noauth.log" &&
     ! program_window 47x47 >/dev/null; echo $?)
+stop_run "without XWayland's authority file" $program "$work/noauth.log"
 [ "$failed" -eq 0 ] || cat "$work/noauth.log"

@@ -43,6 +43,18 @@ shot() {  # shot NAME
   import -window root "$work/$1.png"
   if [ -n "$shots" ]; then cp "$work/$1.png" "$shots/$1.png"; fi
 }
+# Takes the screenshot NAME again and again, for up to SECONDS, until
+# COMMAND (which reads it) succeeds: for what shows only once it is drawn.
+# The checks then read the last screenshot.
+shot_until() {  # shot_until SECONDS NAME COMMAND...
+  local end=$((SECONDS + $1))
+  while :; do
+    shot "$2"
+    "${@:3}" >/dev/null 2>&1 && return 0
+    [ "$SECONDS" -lt "$end" ] || return 1
+    sleep 0.2
+  done
+}
 # How many pixels of a colour lie in the box WxH+X+Y of a picture. Options
 # for convert (such as -fuzz 2%) come before the colour is matched.
 count() {  # count PICTURE REGION COLOUR [CONVERT-OPTION...]
@@ -50,19 +62,42 @@ count() {  # count PICTURE REGION COLOUR [CONVERT-OPTION...]
     -format "%[fx:int(mean*w*h+0.5)]" info:
 }
 
-# Waits for a window whose name matches, looking up to TRIES times 0.1 s
-# apart; prints its id.
+# The program's ($pid's) visible windows, one id a line.
+visible_windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null; }
+# Whether the program shows N visible windows (for waitfor).
+windows_shown() {  # windows_shown N
+  [ "$(visible_windows | wc -l)" -eq "$1" ]
+}
+# A right press at (X, Y) (on the button) opens the program's menu; once it
+# shows, the keys are typed. (The menu takes the keyboard a moment after it
+# shows, which nothing outside the program reveals: the keys wait a second,
+# as a loaded machine may take that long.)
+menu_keys() {  # menu_keys X Y KEY...
+  local before
+  before=$(visible_windows | wc -l)
+  xdotool mousemove "$1" "$2" click 3
+  waitfor 10 windows_shown $((before + 1))
+  sleep 1
+  xdotool key --delay 40 "${@:3}"
+}
+# Whether a window manager has framed a window (set its frame extents).
+framed() {  # framed WINDOW
+  xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '='
+}
+# Waits for a window whose name matches, looking every 0.1 s for up to
+# TRIES tenths of a second (of the clock on the wall, however long each look
+# takes on a loaded machine); prints its id.
 wait_window() {  # wait_window TRIES [XDOTOOL-SEARCH-OPTION...] NAME
-  local tries=$1 found
+  local end=$((SECONDS + ($1 + 9) / 10)) found
   shift
   local name=${*: -1}
   local options=("${@:1:$#-1}")
-  for _ in $(seq "$tries"); do
+  while :; do
     found=$(xdotool search "${options[@]}" --name "$name" 2>/dev/null | head -n 1)
     if [ -n "$found" ]; then echo "$found"; return 0; fi
+    [ "$SECONDS" -lt "$end" ] || return 1
     sleep 0.1
   done
-  return 1
 }
 
 # The program's ($pid's) shown windows of the given size (WxH), as "x,y" of
@@ -76,16 +111,21 @@ window_at_size() {  # window_at_size WxH
       END { if (v && w "x" h == want) print x "," y }'
   done | head -n 1
 }
+# Whether the program ($pid) shows a window of the size WxH (for waitfor).
+window_shown() {  # window_shown WxH
+  [ -n "$(window_at_size "$1")" ]
+}
 
-# Runs a command every 0.1 s until it succeeds, for up to SECONDS.
+# Runs a command every 0.1 s until it succeeds, for up to SECONDS (of the
+# clock on the wall, however long each try takes).
 waitfor() {  # waitfor SECONDS COMMAND...
-  local n=$(($1 * 10))
+  local end=$((SECONDS + $1))
   shift
-  for _ in $(seq $n); do
+  while :; do
     "$@" >/dev/null 2>&1 && return 0
+    [ "$SECONDS" -lt "$end" ] || return 1
     sleep 0.1
   done
-  return 1
 }
 
 # Waits until a window manager has announced itself on the root window
@@ -144,38 +184,94 @@ copy_program() {  # copy_program EXECUTABLE DEFAULT_FILES_DIR FOLDER [EXTRA-FILE
 # UndefinedBehaviorSanitizer. A script whose program should print no error
 # at all widens it (bad_log='[Ee]rror|[Ss]anitizer').
 bad_log='Sanitizer|runtime error'
-# Checks that the logs hold nothing that bad_log matches; shows them when
-# they do.
+# Checks that the logs exist and hold nothing that bad_log matches; shows
+# them when they do. A log that is not there fails: the run it stands for
+# did not write it, so nothing about that run is known.
 log_clean() {  # log_clean NAME LOG...
-  local found
-  found=$(grep -a -E "$bad_log" "${@:2}" 2>/dev/null)
-  check "$1: no sanitizer report in the log" $([ -z "$found" ]; echo $?)
+  local found="" missing="" f
+  for f in "${@:2}"; do
+    if [ -f "$f" ]; then
+      found+=$(grep -a -E "$bad_log" "$f")
+    else
+      missing+=" $f"
+    fi
+  done
+  check "$1: the log is there${missing:+ (missing:$missing)} and holds no sanitizer report" \
+    $([ -z "$found" ] && [ -z "$missing" ]; echo $?)
   if [ -n "$found" ]; then
     echo "--- the log of $1:"
-    cat "${@:2}"
+    cat "${@:2}" 2>/dev/null
   fi
 }
-# Every run of the program started in the background ends here. end_run
-# waits up to 30 s for it to end by itself (a sanitizer build under load
-# closes slowly), kills it after that, and checks its exit status (0 unless
-# another is expected) and its log.
+
+# Every run of the program goes through launch and ends through end_run (or
+# stop_run). launch starts a command from a folder in the background, as env
+# does (assignments and -u NAME first, then the program and its arguments),
+# its output appended to LOG, and sets pid. The sanitizers write their
+# reports into files of the run's own ("LOG.san.PID", the log_path of
+# ASAN_OPTIONS and UBSAN_OPTIONS), where end_run finds them; options given
+# among the assignments are kept, the log path is added to them.
+launch() {  # launch LOG FOLDER [NAME=VALUE | -u NAME]... PROGRAM [ARG...]
+  local log=$1 folder=$2 asan=${ASAN_OPTIONS:-} ubsan=${UBSAN_OPTIONS:-}
+  local envs=()
+  shift 2
+  while [ $# -gt 0 ]; do
+    case $1 in
+      ASAN_OPTIONS=*) asan=${1#*=} ;;
+      UBSAN_OPTIONS=*) ubsan=${1#*=} ;;
+      -u) envs+=("$1" "$2"); shift ;;
+      [A-Za-z_]*=*) envs+=("$1") ;;
+      *) break ;;
+    esac
+    shift
+  done
+  : >>"$log"
+  (cd "$folder" && exec env "${envs[@]}" ASAN_OPTIONS="${asan:+$asan:}log_path=$log.san" \
+    UBSAN_OPTIONS="${ubsan:+$ubsan:}log_path=$log.san" "$@" >>"$log" 2>&1) &
+  pid=$!
+}
+# The sanitizer reports written by runs whose output went to LOG and not yet
+# looked at: checked, shown, and set aside so that the next run's check does
+# not count them again.
+san_clean() {  # san_clean NAME LOG
+  local reports=() f
+  for f in "$2".san.*; do
+    [ -f "$f" ] && [ "${f%.seen}" = "$f" ] && reports+=("$f")
+  done
+  check "$1: no sanitizer report file (${#reports[@]})" $([ ${#reports[@]} -eq 0 ]; echo $?)
+  for f in "${reports[@]}"; do
+    echo "--- $f:"
+    cat "$f"
+    mv "$f" "$f.seen"
+  done
+}
+# Every run of the program ends here. end_run waits up to 60 s for it to
+# end by itself (a sanitizer build under load closes slowly), kills it after
+# that, and checks its exit status (0 unless another is expected), its log
+# (which must exist) and its sanitizer report files.
 end_run() {  # end_run NAME PID LOG [EXPECTED-STATUS]
   local status
-  for _ in $(seq 300); do
+  for _ in $(seq 600); do
     kill -0 "$2" 2>/dev/null || break
     sleep 0.1
   done
   if kill -0 "$2" 2>/dev/null; then
-    echo "$1: still running after 30 s; killed"
+    echo "$1: still running after 60 s; killed"
     kill -KILL "$2"
   fi
   wait "$2"
   status=$?
   check "$1: exit status $status" $([ "$status" -eq "${4:-0}" ]; echo $?)
   log_clean "$1" "$3"
+  san_clean "$1" "$3"
+  last_status=$status
 }
 # Asks the run to end (SIGTERM, as the session or the user does) and ends it.
-stop_run() {  # stop_run NAME PID LOG
+stop_run() {  # stop_run NAME PID LOG [EXPECTED-STATUS]
   kill -TERM "$2" 2>/dev/null
   end_run "$@"
+}
+# Waits until a process has ended (it is not waited for: end_run does that).
+wait_gone() {  # wait_gone SECONDS PID
+  waitfor "$1" bash -c "! kill -0 $2 2>/dev/null"
 }
