@@ -176,7 +176,6 @@ bool OrdinaryUserRunsThis() {
   }
   int status = 0;
   const bool waited = pid >= 0 && ::waitpid(pid, &status, 0) == pid;
-  if (!runtime.empty()) QDir(QString::fromStdString(runtime)).removeRecursively();
   if (!waited || (WIFEXITED(status) && WEXITSTATUS(status) == kCannotDrop)) {
     SkipWithoutOrdinaryUser();
     return false;
