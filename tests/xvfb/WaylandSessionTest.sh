@@ -289,14 +289,23 @@ window.close(0)
 Gdk.Display.get_default().flush()
 PY
 }
-hold() {  # a press-and-hold on the centre (through the compositor where it can); status: the clock opened
-  local opened
-  if [ "$compositor" = mutter ]; then ci move $cx $cy sleep 200 down 1 sleep 300; else
-    xdotool mousemove $cx $cy sleep 0.2 mousedown 1 sleep 0.3; fi
-  waitfor 5 program_window 400x400
-  opened=$?
-  if [ "$compositor" = mutter ]; then ci up 1 sleep 300; else xdotool mouseup 1 sleep 0.3; fi
-  waitfor 5 bash -c '! program_window 400x400'
+# hold: a press-and-hold on the centre (through the compositor where it
+# can); status: the clock opened. Right after a change of workspaces the
+# compositor may not hand a press to the button yet (mutter still busy with
+# the switch), so the press is made again while the clock does not open, up
+# to a deadline; holds counts the presses made.
+hold() {
+  local opened=1
+  holds=0
+  while [ $opened -ne 0 ] && [ $holds -lt 5 ]; do
+    holds=$((holds + 1))
+    if [ "$compositor" = mutter ]; then ci move $cx $cy sleep 200 down 1 sleep 300; else
+      xdotool mousemove $cx $cy sleep 0.2 mousedown 1 sleep 0.3; fi
+    waitfor 3 program_window 400x400
+    opened=$?
+    if [ "$compositor" = mutter ]; then ci up 1 sleep 300; else xdotool mouseup 1 sleep 0.3; fi
+    waitfor 5 bash -c '! program_window 400x400'
+  done
   return $opened
 }
 set_desktops 3
@@ -314,12 +323,14 @@ if [ "$compositor" = mutter ]; then
     $(waitfor 5 iconic "$x11" && ! iconic "$button"; echo $?)
 fi
 hold
-check "a press on workspace 2 opens the clock there" $?
+check "a press on workspace 2 opens the clock there ($holds presses)" $?
 check "the button is still on every workspace ($(desktop_of "$button"))" $([ "$(desktop_of "$button")" = 4294967295 ]; echo $?)
 if [ "$compositor" = mutter ]; then
   # The alarm dialog from the menu opens on the workspace in view, out of
   # pagers. (mutter keeps a dialog without a parent window in its task
-  # lists, whatever the dialog asks for.)
+  # lists, whatever the dialog asks for; one transient for the button would
+  # take the button off the other workspaces, as mutter keeps a dialog and
+  # the window it is transient for on the same workspace.)
   ci move $cx $cy sleep 200 down 3 up 3 sleep 800 key ff54 sleep 100 key ff0d
   waitfor 10 xdotool search --onlyvisible --name '^タイマー設定'
   dialog=$(xdotool search --onlyvisible --name '^タイマー設定' | head -n 1)
@@ -362,10 +373,13 @@ check "one workspace left: the button is in view ($(desktop_of "$button"))" \
 set_desktops 3
 switch_to 2
 hold
-check "three again, the third in view: a press opens the clock" $?
+check "three again, the third in view: a press opens the clock ($holds presses)" $?
 switch_to 0
 set_desktops 1
 check "back to one workspace, the button still on every one" $([ "$(desktop_of "$button")" = 4294967295 ]; echo $?)
+# The presses that follow wait until the compositor is done with the change.
+hold
+check "then a press opens the clock ($holds presses)" $?
 
 if [ "$compositor" != mutter ]; then exit; fi
 
