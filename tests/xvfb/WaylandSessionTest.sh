@@ -362,8 +362,7 @@ if [ "$compositor" = mutter ]; then
   # program), also where it is hidden on another workspace.
   if open_window "$dialog"; then
     wnck_close "$dialog"
-    waitfor 10 closed "$dialog"
-    check "the dialog left open is closed ($(xprop -id "$dialog" WM_STATE | grep -o 'state: .*'))" $?
+    check "the dialog left open is closed" $(waitfor 10 closed "$dialog"; echo $?)
   fi
 fi
 # Workspaces removed (the one in view among them) and added again.
