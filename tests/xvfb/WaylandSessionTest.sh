@@ -268,14 +268,45 @@ for w in screen.get_windows():
 sys.exit(1 if listed else 0)
 PY
 }
-hold() {  # a press-and-hold on the centre (through the compositor where it can); status: the clock opened
-  local opened
-  if [ "$compositor" = mutter ]; then ci move $cx $cy sleep 200 down 1 sleep 300; else
-    xdotool mousemove $cx $cy sleep 0.2 mousedown 1 sleep 0.3; fi
-  waitfor 5 program_window 400x400
-  opened=$?
-  if [ "$compositor" = mutter ]; then ci up 1 sleep 300; else xdotool mouseup 1 sleep 0.3; fi
-  waitfor 5 bash -c '! program_window 400x400'
+# A window the window manager has taken in: shown, or hidden with its
+# workspace (withdrawn, it has no WM_STATE or a withdrawn one).
+open_window() { xprop -id "$1" WM_STATE 2>/dev/null | grep -q -E 'state: (Normal|Iconic)'; }
+closed() { ! open_window "$1"; }
+# dialog_here WINDOW DESKTOP: on that workspace and shown there.
+dialog_here() { xprop -id "$1" _NET_WM_DESKTOP | grep -q "= $2\$" && ! iconic "$1"; }
+wnck_close() {  # asks the window manager to close the window, as a task list does
+  GDK_BACKEND=x11 /usr/bin/python3 - "$1" 2>/dev/null <<'PY'
+import sys
+import gi
+gi.require_version("Wnck", "3.0")
+gi.require_version("Gdk", "3.0")
+from gi.repository import Gdk, Wnck
+screen = Wnck.Screen.get_default()
+screen.force_update()
+window = Wnck.Window.get(int(sys.argv[1]))
+if window is None:
+    sys.exit(1)
+window.close(0)
+Gdk.Display.get_default().flush()
+PY
+}
+# hold: a press-and-hold on the centre (through the compositor where it
+# can); status: the clock opened. Right after a change of workspaces the
+# compositor may not hand a press to the button yet (mutter still busy with
+# the switch), so the press is made again while the clock does not open, up
+# to a deadline; holds counts the presses made.
+hold() {
+  local opened=1
+  holds=0
+  while [ $opened -ne 0 ] && [ $holds -lt 5 ]; do
+    holds=$((holds + 1))
+    if [ "$compositor" = mutter ]; then ci move $cx $cy sleep 200 down 1 sleep 300; else
+      xdotool mousemove $cx $cy sleep 0.2 mousedown 1 sleep 0.3; fi
+    waitfor 3 program_window 400x400
+    opened=$?
+    if [ "$compositor" = mutter ]; then ci up 1 sleep 300; else xdotool mouseup 1 sleep 0.3; fi
+    waitfor 5 bash -c '! program_window 400x400'
+  done
   return $opened
 }
 set_desktops 3
@@ -293,12 +324,14 @@ if [ "$compositor" = mutter ]; then
     $(waitfor 5 iconic "$x11" && ! iconic "$button"; echo $?)
 fi
 hold
-check "a press on workspace 2 opens the clock there" $?
+check "a press on workspace 2 opens the clock there ($holds presses)" $?
 check "the button is still on every workspace ($(desktop_of "$button"))" $([ "$(desktop_of "$button")" = 4294967295 ]; echo $?)
 if [ "$compositor" = mutter ]; then
   # The alarm dialog from the menu opens on the workspace in view, out of
   # pagers. (mutter keeps a dialog without a parent window in its task
-  # lists, whatever the dialog asks for.)
+  # lists, whatever the dialog asks for; one transient for the button would
+  # take the button off the other workspaces, as mutter keeps a dialog and
+  # the window it is transient for on the same workspace.)
   ci move $cx $cy sleep 200 down 3 up 3 sleep 800 key ff54 sleep 100 key ff0d
   waitfor 10 xdotool search --onlyvisible --name '^タイマー設定'
   dialog=$(xdotool search --onlyvisible --name '^タイマー設定' | head -n 1)
@@ -306,18 +339,32 @@ if [ "$compositor" = mutter ]; then
   check "the alarm dialog opens on workspace 2 ($(desktop_of "$dialog")), in no pager ($(xprop -id "$dialog" _NET_WM_STATE))" \
     $([ "$(desktop_of "$dialog")" = 1 ] && xprop -id "$dialog" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_PAGER; echo $?)
   # Left there while workspace 3 shows: a press on the button brings it over.
+  # mutter may still be busy with the switch when the press comes (the
+  # dialog not hidden yet, the press meeting the button before mutter has
+  # settled): the press is made again while the dialog has not come, up to
+  # a deadline.
   switch_to 2
-  # mutter has hidden the dialog with its workspace before the press.
   waitfor 5 iconic "$dialog"
-  ci move $cx $cy sleep 200 down 1 up 1 sleep 300
-  check "a press on workspace 3 brings the dialog from workspace 2 here ($(desktop_of "$dialog"))" \
-    $(waitfor 5 bash -c "xprop -id $dialog _NET_WM_DESKTOP | grep -q '= 2\$'" && ! iconic "$dialog"; echo $?)
+  before="desktop $(desktop_of "$dialog"), $(xprop -id "$dialog" WM_STATE | grep -o 'state: .*')"
+  presses=0
+  while [ $presses -lt 6 ]; do
+    presses=$((presses + 1))
+    ci move $cx $cy sleep 200 down 1 up 1 sleep 300
+    waitfor 3 dialog_here "$dialog" 2 && break
+  done
+  check "a press on workspace 3 brings the dialog from workspace 2 here (before: $before; after $presses presses: desktop $(desktop_of "$dialog"))" \
+    $(dialog_here "$dialog" 2; echo $?)
   if [ -n "$shots" ]; then import -window "$dialog" "$shots/wayland-workspace-dialog.png"; fi
   ci key ff1b
-  waitfor 5 bash -c "! xdotool search --onlyvisible --name '^タイマー設定'"
+  waitfor 5 closed "$dialog"
   check "Escape closes the dialog" $?
-  # Whatever happened above, the dialog must not block what follows.
-  xdotool search --onlyvisible --name '^タイマー設定' >/dev/null && xdotool windowclose "$dialog" 2>/dev/null
+  # Whatever happened above, the dialog must not block what follows: it is
+  # closed as a task list closes a window (the window manager asks the
+  # program), also where it is hidden on another workspace.
+  if open_window "$dialog"; then
+    wnck_close "$dialog"
+    check "the dialog left open is closed" $(waitfor 10 closed "$dialog"; echo $?)
+  fi
 fi
 # Workspaces removed (the one in view among them) and added again.
 set_desktops 1
@@ -326,10 +373,13 @@ check "one workspace left: the button is in view ($(desktop_of "$button"))" \
 set_desktops 3
 switch_to 2
 hold
-check "three again, the third in view: a press opens the clock" $?
+check "three again, the third in view: a press opens the clock ($holds presses)" $?
 switch_to 0
 set_desktops 1
 check "back to one workspace, the button still on every one" $([ "$(desktop_of "$button")" = 4294967295 ]; echo $?)
+# The presses that follow wait until the compositor is done with the change.
+hold
+check "then a press opens the clock ($holds presses)" $?
 
 if [ "$compositor" != mutter ]; then
   stop_run "the program, at SIGTERM" $program "$work/log"
