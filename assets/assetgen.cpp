@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the program's default pictures and alarm sound into the folder
 // given on the command line: tickwell_assetgen DIR
 #include <QGuiApplication>

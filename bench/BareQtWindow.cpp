@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The yardstick for the whole-program measurements: a bare Qt window with
 // one 500 ms timer that does nothing. Built again with BARE_WITH_TEXT it
 // shows a line of Japanese text (fontconfig, FreeType, HarfBuzz and a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One complete frame of the analog face and of the countdown face, as the
 // clock window's tick makes it: a fresh off-screen picture, the face drawn
 // into it, and one copy onto a picture that stands for the window.

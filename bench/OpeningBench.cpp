@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The clock window's opening on a real X server: the face drawn once, then
 // every disc sent to the server, timed until the server has the full round
 // window. The growing disc must reach the eye, so this runs under Xvfb: when

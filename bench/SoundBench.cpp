@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What an alarm's sound costs the user-interface thread: for a 10-minute
 // MIDI file and a 10-minute wave file, the time Open() and Play() take on
 // the calling thread (what the dispatcher's firing tick spends on sound) and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starts a program and reports when its first top-level window is mapped on
 // the X server: the time from exec to a visible window, as the user sees it
 // start. Prints "PID MILLISECONDS" and leaves the program running.

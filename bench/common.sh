@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What the whole-program measurements share: a scratch folder "$work",
 # removed at the end, with a runtime directory of its own (the program's
 # one-copy-per-user lock lives there: TICKWELL_LOCK_DIR), and the program copied into it beside

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The whole program's idle cost: started under Xvfb with the clock hidden and
 # nothing armed, left alone for SECONDS (default 60), then ended with SIGTERM.
 # Prints CPU seconds and peak resident memory as /usr/bin/time -v saw them.

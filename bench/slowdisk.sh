@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # An alarm ringing a long wave whose file sits on a slow disk: every read of
 # that file is held for 3 s (strace's fault injection on pread64, for that
 # path only, as a sleeping USB disk or a stalled network share would). Two

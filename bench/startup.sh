@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Start-up time and idle memory of the whole program beside a bare Qt window
 # with one 500 ms timer, and beside the same window showing a line of
 # Japanese text (what any window with text costs: the fonts and their

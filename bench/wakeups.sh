@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # CPU time and wake-ups of the whole program next to `xclock -update 1` and a
 # bare Qt window with one 500 ms timer, all three under one Xvfb, measured
 # over the same SECONDS (default 60) in three states of the program:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The menu commands that open dialogs: each creates its dialogs, shows the
 // main one modally and releases them afterwards.
 #include <QDir>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/SpeedButton.h"
 
 TSpeedButton::TSpeedButton(const QString& caption, int group_index, QWidget* parent)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The alarm dialog as a user reaches it: a right press on the button, the
 # menu's "タイマー...", slot 1 set with the keyboard and armed, OK. Also shows
 # the options dialog unrolled for a lower and an upper panel. Run under an X server of its own

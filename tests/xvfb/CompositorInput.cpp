@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pointer and keyboard input that goes through the compositor, as a user's
 // hands do, for a test under a headless mutter: a remote-desktop session of
 // mutter's D-Bus interface. Events that xdotool sends to the X server of

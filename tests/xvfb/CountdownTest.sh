@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A countdown as a user runs it, under a real X server with a window manager
 # and a faked clock: right press on the button, "カウントダウンタイマー...",
 # 0 h 1 min typed, Start, Close; a minute later the countdown fires with the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # An alarm on the night the clocks go forward, in a program that sits behind
 # a start-up message box: New York, 8 March 2026, the program started at
 # 01:59:45 with slot 1 armed at 03:00 and the dial picture missing. Fifteen

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A session manager of the smallest kind (XSMP over ICE), for the tests: it
 // runs a program as the one client of a session and ends the session the
 // way a desktop's log-out does.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A plain window that stands for "the window the user was typing in": it
 // fills itself with one colour and prints a line on standard output each time
 // it becomes active or inactive, and each key it receives, so that a test

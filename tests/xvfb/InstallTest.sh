@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # scripts/install into a scratch home: the program and its files in
 # ~/.local/share/tickwell, a desktop entry that desktop-file-validate
 # accepts, the login entry with --autostart, the installed program running

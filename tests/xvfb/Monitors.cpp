@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sets, removes and lists the RandR monitors of an X server, as a desktop
 // with several monitors presents them:
 //   xvfb_monitors set NAME WxH+X+Y [primary]   (the primary one takes the output)

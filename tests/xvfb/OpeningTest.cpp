@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The clock window's opening on a real X server (Xvfb, 1024 x 768): every
 // disc of the opening reaches the server while the opening still runs, and
 // the window ends centred as the full round window.

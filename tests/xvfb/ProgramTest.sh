@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The whole program under a real X server: the shaped desktop button dragged
 # by its ring (with and without a window manager), an alarm armed in the
 # settings file that blinks, opens the clock with balls and stops on a press,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Prints the requests that clients send to the window manager through the
 // root window to move or resize a window of theirs (_NET_WM_MOVERESIZE), one
 // line each, until it is killed:

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The whole program at the scale factors of today's screens (1, 1.5 and 2,
 # set through QT_SCALE_FACTOR, and 2 and 1.5 set through the X resource
 # Xft.dpi as desktops do), with several monitors, and with scale factors

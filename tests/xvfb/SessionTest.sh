@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The program on a small desktop, driven as a user drives it: openbox as the
 # window manager and trayer as an XEmbed notification area. Every menu entry
 # from a right press on the centre and from the tray icon, the tray icon's

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The settings dialog in the whole program under a real X server, as a user
 # drives it: a right press on the button, "設定...", the clock size moved
 # with the keyboard while the clock window follows, a colour picked through

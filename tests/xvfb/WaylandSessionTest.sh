@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The program in a Wayland session: a headless compositor that starts
 # XWayland (mutter, GNOME's, or KWin, Plasma's), the program on XWayland's X
 # display, and a small window standing for the one the user was typing in,

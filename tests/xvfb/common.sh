@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What every script under tests/xvfb shares: a scratch folder with a runtime
 # directory of its own, the check counter, screenshots and their pixels,
 # waiting for a window, the program copied beside its default files, and the

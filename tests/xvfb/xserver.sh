@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a command under an X server (Xvfb) of its own and ends the server
 # afterwards; the command's exit status is the script's. The server picks a
 # free display number itself and writes it once it accepts connections
