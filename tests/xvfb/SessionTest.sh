@@ -333,33 +333,9 @@ pid=""
 # has the properties, and as libwnck, the panels' library, sees them), a
 # dialog opens on the workspace in view, and a press on the button brings a
 # dialog hidden behind other windows or left on another workspace here.
-desktop_of() { xprop -id "$1" _NET_WM_DESKTOP | awk '/CARDINAL/ {print $NF}'; }
 current_desktop() { xprop -root _NET_CURRENT_DESKTOP | awk '/CARDINAL/ {print $NF}'; }
-skips() {  # skips WINDOW: the window manager has both skip states on it
-  xprop -id "$1" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR &&
-    xprop -id "$1" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_PAGER
-}
 shown() {  # shown WINDOW: mapped, and not iconic for the window manager
   xwininfo -id "$1" | grep -q 'IsViewable' && ! xprop -id "$1" WM_STATE | grep -q Iconic
-}
-# libwnck's view of the program's windows (its pid): "name skip-tasklist
-# skip-pager" per window, and status 1 when one of them is in a task list.
-wnck_view() {
-  GDK_BACKEND=x11 /usr/bin/python3 - "$1" 2>/dev/null <<'PY'
-import sys
-import gi
-gi.require_version("Wnck", "3.0")
-from gi.repository import Wnck
-screen = Wnck.Screen.get_default()
-screen.force_update()
-listed = False
-for w in screen.get_windows():
-    if w.get_pid() != int(sys.argv[1]):
-        continue
-    print(w.get_name(), w.is_skip_tasklist(), w.is_skip_pager())
-    listed = listed or not (w.is_skip_tasklist() and w.is_skip_pager())
-sys.exit(1 if listed else 0)
-PY
 }
 set_desktops() {  # set_desktops N: the number of workspaces, once openbox has it
   xdotool set_num_desktops "$1" 2>/dev/null

@@ -238,11 +238,6 @@ check "the X11 window is XWayland's active window" \
 # is on every workspace and in no task list or pager as the compositor has
 # it, shows on another workspace and opens the clock there, and stays when
 # workspaces are removed and added.
-desktop_of() { xprop -id "$1" _NET_WM_DESKTOP | awk '/CARDINAL/ {print $NF}'; }
-skips() {
-  xprop -id "$1" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR &&
-    xprop -id "$1" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_PAGER
-}
 iconic() { xprop -id "$1" WM_STATE | grep -q Iconic; }
 set_desktops() {
   xdotool set_num_desktops "$1" 2>/dev/null
@@ -251,23 +246,6 @@ set_desktops() {
 switch_to() {
   xdotool set_desktop "$1"
   waitfor 10 bash -c "xprop -root _NET_CURRENT_DESKTOP | grep -q '= $1\$'"
-}
-wnck_view() {  # libwnck's view of the program's windows; status 1 when one is listed
-  GDK_BACKEND=x11 /usr/bin/python3 - "$1" 2>/dev/null <<'PY'
-import sys
-import gi
-gi.require_version("Wnck", "3.0")
-from gi.repository import Wnck
-screen = Wnck.Screen.get_default()
-screen.force_update()
-listed = False
-for w in screen.get_windows():
-    if w.get_pid() != int(sys.argv[1]):
-        continue
-    print(w.get_name(), w.is_skip_tasklist(), w.is_skip_pager())
-    listed = listed or not (w.is_skip_tasklist() and w.is_skip_pager())
-sys.exit(1 if listed else 0)
-PY
 }
 # A window the window manager has taken in: shown, or hidden with its
 # workspace (withdrawn, it has no WM_STATE or a withdrawn one).

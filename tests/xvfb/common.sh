@@ -276,3 +276,30 @@ stop_run() {  # stop_run NAME PID LOG [EXPECTED-STATUS]
 wait_gone() {  # wait_gone SECONDS PID
   waitfor "$1" bash -c "! kill -0 $2 2>/dev/null"
 }
+
+# Workspaces and task lists, as the window manager has a window: its
+# workspace (_NET_WM_DESKTOP), and whether it carries both skip states.
+desktop_of() { xprop -id "$1" _NET_WM_DESKTOP | awk '/CARDINAL/ {print $NF}'; }
+skips() {  # skips WINDOW: the window manager has both skip states on it
+  xprop -id "$1" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR &&
+    xprop -id "$1" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_PAGER
+}
+# libwnck's view of the windows of a process: "name skip-tasklist
+# skip-pager" per window, and status 1 when one of them is in a task list.
+wnck_view() {  # wnck_view PID
+  GDK_BACKEND=x11 /usr/bin/python3 - "$1" 2>/dev/null <<'PY'
+import sys
+import gi
+gi.require_version("Wnck", "3.0")
+from gi.repository import Wnck
+screen = Wnck.Screen.get_default()
+screen.force_update()
+listed = False
+for w in screen.get_windows():
+    if w.get_pid() != int(sys.argv[1]):
+        continue
+    print(w.get_name(), w.is_skip_tasklist(), w.is_skip_pager())
+    listed = listed or not (w.is_skip_tasklist() and w.is_skip_pager())
+sys.exit(1 if listed else 0)
+PY
+}
