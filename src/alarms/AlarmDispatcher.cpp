@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/Application.h"
 #include "platform/MediaPlayer.h"
@@ -20,6 +21,9 @@ namespace {
 // The two clocks are read one after the other, each to the millisecond: the
 // boot-time one running further than this since the last look is a suspend.
 constexpr long long kSleptMs = 50;
+// Since the last look, the clocks ran alike to within this: the program
+// was awake all along and the wall clock was not set.
+constexpr long long kAwakeDriftMs = 1000;
 
 }  // namespace
 
@@ -130,6 +134,13 @@ void AlarmDispatcher::Start() {
   last_tick_mono_ = clock_.MonotonicMs();
   look_boot_ = clock_.BoottimeMs();
   look_mono_ = last_tick_mono_;
+  // The slots as read at start-up were armed when the program started: one
+  // that fell due during a slow start is late, not missed.
+  NoteLook();
+  const long long age = std::max(0LL, clock_.ProcessAgeMs());
+  look_.boot -= age;
+  look_.mono -= age;
+  look_.utc -= age;
   Reschedule();
 }
 
@@ -230,8 +241,16 @@ void AlarmDispatcher::Reschedule() {
   if (ringing) {
     // Blinks every 500 ms from the firing tick on.
     if (!timer_->IsActive() || timer_->Interval() != kBlinkMs) timer_->Start(kBlinkMs);
+    NoteLook();
     return;
   }
+  if (LateSlot() >= 0) {
+    // The tick that fires it comes first; this look is not noted, so that
+    // the tick still finds the slot late.
+    timer_->Start(0);
+    return;
+  }
+  NoteLook();
   long long ms = MsUntilNextSlot();
   if (mp1_) {
     for (const Talarm& slot : state_.alarms)
@@ -272,6 +291,42 @@ void AlarmDispatcher::Timer1Timer() {
       FireSlot(i, since);
       return;
     }
+  }
+  if (const int late = LateSlot(); late >= 0) FireSlot(late, 0);
+}
+
+int AlarmDispatcher::LateSlot() {
+  if (!look_.valid) return -1;
+  const long long boot = clock_.BoottimeMs();
+  const long long mono = clock_.MonotonicMs();
+  const long long utc = clock_.UtcMs();
+  const long long awake = mono - look_.mono;
+  if (std::llabs(boot - look_.boot - awake) > kAwakeDriftMs ||
+      std::llabs(utc - look_.utc - awake) > kAwakeDriftMs)
+    return -1;
+  for (int i = 0; i < static_cast<int>(state_.alarms.size()); ++i) {
+    const Talarm& slot = state_.alarms[i];
+    if (!slot.onset || !look_.onset[i]) continue;
+    const long long since = SinceDue(i);
+    const long long arming = i == 0 ? countdown_armings_ : TimeOfDayMs(slot.time);
+    if (arming != look_.arming[i]) continue;
+    // The slot's due instant on its own clock, after the last look.
+    const long long since_look = i == 0 ? boot - look_.boot : utc - look_.utc;
+    if (since > due::kWindowMs && since < since_look) return i;
+  }
+  return -1;
+}
+
+void AlarmDispatcher::NoteLook() {
+  SyncCountdown();
+  look_.valid = true;
+  look_.boot = clock_.BoottimeMs();
+  look_.mono = clock_.MonotonicMs();
+  look_.utc = clock_.UtcMs();
+  for (int i = 0; i < static_cast<int>(state_.alarms.size()); ++i) {
+    const Talarm& slot = state_.alarms[i];
+    look_.onset[i] = slot.onset && (i != 0 || countdown_known_);
+    look_.arming[i] = i == 0 ? countdown_armings_ : TimeOfDayMs(slot.time);
   }
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QObject>
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -75,6 +76,14 @@ class AlarmView {
 // started again, a ring-once alarm given a new time) stays armed for its
 // new time.
 //
+// A slot that fell due while the program was awake but could not look (the
+// machine loaded, the event loop held up for longer than the window) rings
+// late rather than a day later: at each look the dispatcher notes the
+// clocks and every slot's arming, and a slot armed as it was then, whose due
+// instant came after that look, fires at the next look if the three clocks
+// ran alike since (no suspend, no change of the wall clock). Its ring counts
+// from that firing.
+//
 // It wakes only for work: every 500 ms while a slot rings; otherwise at the
 // moment the next armed slot falls due (or the zone's offset changes while
 // a countdown runs), at least once a minute while anything is armed, never
@@ -93,6 +102,7 @@ class AlarmDispatcher : public QObject {
   ~AlarmDispatcher() override;
 
   // Starts waking (the first thing at start-up, before any message box).
+  // The slots armed now count as armed since the program started.
   void Start();
   // Stops for good (the program closes).
   void Shutdown();
@@ -141,6 +151,11 @@ class AlarmDispatcher : public QObject {
   // The wall clock jumped, or the machine woke from a suspend.
   void WallClockJumped();
   void FireSlot(int i, long long since_due);
+  // The lowest slot that fell due since the last look while the program
+  // was awake and that is armed as it was then, or -1.
+  int LateSlot();
+  // Notes the clocks and the slots' arming as this look saw them.
+  void NoteLook();
   // Keeps slot 0's end and its shown time in step; notes a suspend since the
   // last look.
   void SyncCountdown();
@@ -187,6 +202,17 @@ class AlarmDispatcher : public QObject {
   TDateTime countdown_time_written_ = 0;
   unsigned countdown_armings_ = 0;
   Ring ring_;
+  // The last look (see LateSlot): the clocks, and for each slot whether it
+  // was armed and for what (its time of day, or for slot 0 its arming).
+  struct Look {
+    bool valid = false;
+    long long boot = 0;
+    long long mono = 0;
+    long long utc = 0;
+    std::array<bool, 7> onset{};
+    std::array<long long, 7> arming{};
+  };
+  Look look_;
   // The player holds this ringing's sound (stopped by the stop whatever the
   // slot's settings say by then); a play error was reported for it.
   bool sound_in_use_ = false;

@@ -69,6 +69,13 @@ long long ClockMs(clockid_t id) {
 
 long long SystemClock::MonotonicMs() const { return ClockMs(CLOCK_MONOTONIC); }
 
+namespace {
+// Read while the program is loaded, before main() runs.
+const long long kProcessStartMono = ClockMs(CLOCK_MONOTONIC);
+}  // namespace
+
+long long SystemClock::ProcessAgeMs() const { return MonotonicMs() - kProcessStartMono; }
+
 long long SystemClock::BoottimeMs() const {
 #ifdef CLOCK_BOOTTIME
   return ClockMs(CLOCK_BOOTTIME);

@@ -62,6 +62,8 @@ class Clock {
   // Milliseconds of a clock that runs like the monotonic one and also
   // through a suspend of the machine; its origin means nothing.
   virtual long long BoottimeMs() const { return MonotonicMs(); }
+  // Milliseconds since the program started, on the monotonic clock.
+  virtual long long ProcessAgeMs() const { return 0; }
 };
 
 // The system's clock and time zone (TZ). A program started under faketime
@@ -73,6 +75,7 @@ class SystemClock : public Clock {
   int UtcOffsetAt(long long utc_ms) const override;
   long long MonotonicMs() const override;
   long long BoottimeMs() const override;
+  long long ProcessAgeMs() const override;
 };
 
 // The first instant (UTC milliseconds) at which the wall clock of the

@@ -607,6 +607,124 @@ TEST_F(AlarmDispatcherTest, AReportedJumpOfTheWallClockIsLookedAtAtOnce) {
   EXPECT_TRUE(dispatcher->ringing);
 }
 
+// A program held up past a slot's window while awake (a loaded machine, the
+// event loop busy for seconds) rings late; a wall clock set past the slot,
+// a suspend, or a slot armed for a time already gone do not ring.
+TEST_F(AlarmDispatcherTest, ASlotThatFellDueWhileTheProgramWasHeldUpRingsLate) {
+  enum class Then { kHeld, kHeldThenInput, kWallSet, kSuspended, kArmedLate };
+  struct Case {
+    const char* what;
+    bool countdown;  // a 1-minute countdown; else a daily alarm at 07:30
+    Then then;
+    bool rings;
+  };
+  const Case cases[] = {
+      {"alarm, held up 5 s over its time", false, Then::kHeld, true},
+      {"alarm, held up, a click looked first", false, Then::kHeldThenInput, true},
+      {"countdown, held up 5 s over its end", true, Then::kHeld, true},
+      {"countdown, held up, a click looked first", true, Then::kHeldThenInput, true},
+      {"alarm, wall clock set 5 s past it", false, Then::kWallSet, false},
+      {"alarm, suspended over it", false, Then::kSuspended, false},
+      {"alarm armed for 3 s ago", false, Then::kArmedLate, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    state = SharedState{};
+    Zone("Europe/Berlin");
+    clock.Set(2026, 12, 15, 7, 29, 0);
+    dispatcher->Start();
+    if (c.countdown)
+      StartCountdown(1);
+    else if (c.then != Then::kArmedLate)
+      Arm(1, 7, 30);
+    dispatcher->Reschedule();
+    // The dispatcher sleeps until the due instant...
+    if (c.then != Then::kArmedLate) {
+      ASSERT_EQ(wake->Interval(), 60000);
+    }
+    // ...and its wake-up comes 5 s late, or the clock has moved meanwhile.
+    switch (c.then) {
+      case Then::kHeld:
+      case Then::kHeldThenInput:
+        clock.AdvanceMs(65000);
+        break;
+      case Then::kWallSet:
+        clock.SetWallClock(LocalDateTime(2026, 12, 15, 7, 30, 5));
+        jumps->Jump();
+        break;
+      case Then::kSuspended:
+        clock.AdvanceMs(30000);
+        clock.Suspend(35000);
+        jumps->Jump();
+        break;
+      case Then::kArmedLate:
+        clock.AdvanceMs(65000);
+        Arm(1, 7, 30, 2);
+        dispatcher->Reschedule();
+        break;
+    }
+    const long long fired = clock.UtcMs();
+    if (c.then == Then::kHeldThenInput) {
+      // A click handled before the overdue wake-up looks first.
+      dispatcher->Reschedule();
+      EXPECT_FALSE(dispatcher->ringing);
+      EXPECT_EQ(wake->Interval(), 0) << "the slot fires at the next tick";
+    }
+    if (c.then == Then::kHeld || c.then == Then::kHeldThenInput) wake->Fire();
+    EXPECT_EQ(dispatcher->ringing, c.rings);
+    if (!c.rings) {
+      EXPECT_TRUE(RunUntil(fired + 3600000).empty()) << "not within the hour either";
+      dispatcher->Shutdown();
+      continue;
+    }
+    EXPECT_EQ(dispatcher->ringing_index, c.countdown ? 0u : 1u);
+    // The ring counts from its late start: guarded for 2 s, stopped by
+    // itself 3 s after it began.
+    EXPECT_FALSE(dispatcher->StopGuardPasses());
+    RunUntil(fired + 2600);
+    EXPECT_TRUE(dispatcher->ringing);
+    EXPECT_TRUE(dispatcher->StopGuardPasses());
+    RunUntil(fired + 3600);
+    EXPECT_FALSE(dispatcher->ringing);
+    // It rang once: looked at again, it waits for tomorrow.
+    wake->Fire();
+    EXPECT_FALSE(dispatcher->ringing);
+    dispatcher->Shutdown();
+  }
+}
+
+// An alarm read from the settings at start-up counts as armed since the
+// program started: one that fell due during a slow start rings late, one
+// whose time had passed before the start does not.
+TEST_F(AlarmDispatcherTest, AnAlarmThatFellDueDuringASlowStartRingsLate) {
+  struct Case {
+    const char* what;
+    int first_look_s;  // the first look, in seconds after the alarm's 07:30:00
+    long long age_ms;  // how long the program has run then
+    bool rings;
+  };
+  const Case cases[] = {
+      {"started 3 s before it, first look 5 s after it", 5, 8000, true},
+      {"started 3 s before it, first look 1 s after it (its window)", 1, 4000, true},
+      {"started 1 s after it, first look 5 s after it", 5, 4000, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    state = SharedState{};
+    Zone("Europe/Berlin");
+    Arm(1, 7, 30);
+    clock.Set(2026, 12, 15, 7, 30, c.first_look_s);
+    clock.process_age_ms = c.age_ms;
+    dispatcher->Start();
+    if (wake->Interval() <= AlarmDispatcher::kBlinkMs) wake->Fire();
+    EXPECT_EQ(dispatcher->ringing, c.rings);
+    RunUntil(clock.UtcMs() + 5000);
+    EXPECT_FALSE(dispatcher->ringing) << "stopped by itself";
+    dispatcher->Shutdown();
+  }
+  clock.process_age_ms = 0;
+}
+
 // Armed slots with a sound get the player ready for it ahead of their ring;
 // silent and disarmed ones do not.
 TEST_F(AlarmDispatcherTest, ArmedSoundsAreMadeReadyAhead) {

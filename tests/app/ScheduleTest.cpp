@@ -100,7 +100,8 @@ TEST_F(ScheduleTest, WallClockJumpsAreHandledLikeTicking) {
   SetTime(7, 29, 50);
   jumps->Jump();
   EXPECT_EQ(Interval(), 10000);
-  SetTime(7, 31, 0);
+  clock.SetWallClock(std::floor(clock.Now()) + EncodeTime(7, 31, 0));
+  jumps->Jump();
   D().DispatcherTimeout();
   EXPECT_FALSE(D().ringing);
   EXPECT_EQ(D().MsUntilNextSlot(), 86400000 - 60000);

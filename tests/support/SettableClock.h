@@ -23,6 +23,7 @@ class SettableClock : public Clock {
   int UtcOffsetAt(long long utc_ms) const override;
   long long MonotonicMs() const override { return mono_ms_; }
   long long BoottimeMs() const override { return mono_ms_ + slept_ms_; }
+  long long ProcessAgeMs() const override { return process_age_ms; }
 
   void Set(TDateTime now);
   // date as y-m-d and time as h:m:s.ms, local
@@ -37,6 +38,9 @@ class SettableClock : public Clock {
   void Suspend(long long ms);
   // Follows the zone from now on, keeping the instant.
   void SetZone(const QTimeZone& zone);
+
+  // How long the program has run (what ProcessAgeMs says).
+  long long process_age_ms = 0;
 
  private:
   void MoveWall(TDateTime now);

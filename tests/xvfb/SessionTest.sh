@@ -38,6 +38,10 @@ start() {  # start [ENV...]: the program from its own folder, waiting for its bu
   # What the screen held instead, for the report.
   echo "no button after 60 s; the program's windows:"
   xwininfo -root -tree | grep -E '"tickwell"|ポコリン'
+  report_windows "$pid"
+  echo "--- the window manager's log:"
+  cat "$work/openbox.log"
+  echo "--- the program's log:"
   cat "$work/log"
   return 1
 }

@@ -169,6 +169,23 @@ drag() {  # drag X Y DX DY
   sleep 0.5
 }
 
+# What a report needs when the program's window does not show: each of its
+# windows as the X server has it (mapped or not, its parent), and where the
+# program's threads stand (with gdb, when the machine has it).
+report_windows() {  # report_windows PID
+  local w
+  for w in $(xdotool search --pid "$1" 2>/dev/null) $(xdotool search --class tickwell 2>/dev/null); do
+    echo "window $w:"
+    xwininfo -id "$w" 2>/dev/null | grep -E 'Absolute|Width|Height|Map State|Override'
+    xwininfo -children -id "$w" 2>/dev/null | grep -E 'Root window|Parent window'
+    xprop -id "$w" WM_STATE _NET_WM_STATE _NET_WM_DESKTOP WM_TRANSIENT_FOR 2>/dev/null
+  done | awk '!seen[$0]++ || /^window/'
+  if command -v gdb >/dev/null && kill -0 "$1" 2>/dev/null; then
+    echo "the program's threads:"
+    gdb -p "$1" -batch -ex 'thread apply all bt 25' 2>/dev/null | grep -E '^(Thread|#)'
+  fi
+}
+
 # The program copied into a folder with the sound engine module and the
 # default files it loads beside it (settings are written there too).
 copy_program() {  # copy_program EXECUTABLE DEFAULT_FILES_DIR FOLDER [EXTRA-FILE...]
