@@ -9,11 +9,13 @@
 #include <QPointer>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
 #include <QVariant>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <vector>
 
@@ -639,6 +641,74 @@ void MakeToolWindow(QWidget* w) {
                     (w->windowFlags() & Qt::WindowStaysOnTopHint));
   SetAcceptsFocus(w, false);
   ShowOnEveryDesktop(w);
+  KeepAskingToBeMapped(w);
+}
+
+namespace {
+
+// See KeepAskingToBeMapped.
+class MapWatch : public QObject {
+ public:
+  explicit MapWatch(QWidget* w) : QObject(w), widget_(w) {
+    timer_.setSingleShot(true);
+    connect(&timer_, &QTimer::timeout, this, [this] { Look(); });
+    w->installEventFilter(this);
+  }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Show && !event->spontaneous()) {
+      wait_ms_ = kFirstLookMs;
+      timer_.start(wait_ms_);
+    } else if (event->type() == QEvent::Hide && !event->spontaneous()) {
+      timer_.stop();
+    }
+    return false;
+  }
+
+ private:
+  static constexpr int kFirstLookMs = 1000;
+  static constexpr int kLastLookMs = 8000;
+
+  void Look() {
+    Display* dpy = X11Display();
+    const WId id = widget_->internalWinId();
+    if (!dpy || !id || !widget_->isVisible()) return;
+    const auto window = static_cast<Window>(id);
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(dpy, window, &attributes) || attributes.map_state != IsUnmapped ||
+        attributes.override_redirect)
+      return;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const Atom wm_state = XInternAtom(dpy, "WM_STATE", False);
+    const bool managed = XGetWindowProperty(dpy, window, wm_state, 0, 2, False, AnyPropertyType,
+                                            &type, &format, &count, &after, &data) == Success &&
+                         type != None;
+    if (data) XFree(data);
+    if (managed) return;
+    std::fprintf(stderr,
+                 "tickwell: window \"%s\" still not shown by the window manager after %d ms; "
+                 "asking again\n",
+                 qPrintable(widget_->windowTitle()), wait_ms_);
+    XMapWindow(dpy, window);
+    XFlush(dpy);
+    if (wait_ms_ >= kLastLookMs) return;
+    wait_ms_ *= 2;
+    timer_.start(wait_ms_);
+  }
+
+  QWidget* widget_;
+  QTimer timer_;
+  int wait_ms_ = kFirstLookMs;
+};
+
+}  // namespace
+
+void KeepAskingToBeMapped(QWidget* w) {
+  for (QObject* child : w->children())
+    if (dynamic_cast<MapWatch*>(child)) return;
+  new MapWatch(w);
 }
 
 void MakeGlanceWindow(QWidget* w) {

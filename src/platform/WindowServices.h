@@ -77,8 +77,17 @@ void SetAcceptsFocus(QWidget* w, bool on);
 bool AcceptsFocus(const QWidget* w);
 
 // Frameless tool window with no taskbar entry that does not take the focus,
-// shown on every desktop (ShowOnEveryDesktop).
+// shown on every desktop (ShowOnEveryDesktop), whose showing is seen through
+// (KeepAskingToBeMapped).
 void MakeToolWindow(QWidget* w);
+
+// A window shown while a window manager starts (a login that starts both at
+// once) can stay unseen for the whole run: its map request, taken by the
+// window manager, is never carried out. After each showing the window is
+// looked at 1, 2, 4 and 8 seconds later; while it is still unmapped and the
+// window manager has not taken it in (no WM_STATE: a window it keeps
+// unmapped on purpose, iconified say, has one), the map is asked for again.
+void KeepAskingToBeMapped(QWidget* w);
 
 // A frameless window with no taskbar entry that shows for a glance while
 // the program is not the active one (the large clock): it does not take the

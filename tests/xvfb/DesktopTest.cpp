@@ -189,15 +189,34 @@ class MappingWindowManager {
 
   // Handles the server's events until the window's map request comes (or
   // two seconds pass); the program's side goes on handling its own.
-  std::optional<Seen> AwaitMapRequest(Window w) {
+  std::optional<Seen> AwaitMapRequest(Window w, int ms = 2000) {
     std::optional<Seen> seen;
-    Pump([&](XEvent& event) {
+    Pump(
+        [&](XEvent& event) {
+          if (event.type != MapRequest || event.xmaprequest.window != w) return false;
+          seen = Read(w);
+          XMapWindow(display_, w);
+          XSync(display_, False);
+          return true;
+        },
+        ms);
+    return seen;
+  }
+  // Takes the window's next map request in without carrying it out, as a
+  // window manager busy starting may: the window stays unmapped. With
+  // WM_STATE set, the window manager keeps it unmapped on purpose (as it
+  // keeps an iconified window).
+  bool SwallowMapRequest(Window w, bool mark_managed) {
+    return Pump([&](XEvent& event) {
       if (event.type != MapRequest || event.xmaprequest.window != w) return false;
-      seen = Read(w);
-      XMapWindow(display_, w);
+      if (mark_managed) {
+        const unsigned long iconic[] = {3, 0};
+        XChangeProperty(display_, w, Intern("WM_STATE"), Intern("WM_STATE"), 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(iconic), 2);
+        XSync(display_, False);
+      }
       return true;
     });
-    return seen;
   }
   // Handles the events until the window has been withdrawn, and takes the
   // properties a window manager removes then.
@@ -250,8 +269,8 @@ class MappingWindowManager {
 
  private:
   template <typename Handle>
-  bool Pump(Handle handle) {
-    const QDeadlineTimer deadline(2000);
+  bool Pump(Handle handle, int ms = 2000) {
+    const QDeadlineTimer deadline(ms);
     while (!deadline.hasExpired()) {
       QCoreApplication::processEvents();
       XSync(display_, False);
@@ -353,6 +372,34 @@ TEST_F(X11DesktopTest, AToolWindowIsOnEveryWorkspaceAndInNoTaskListFromEachMap) 
   };
   show_again("top-most changed while it showed", true, true);
   show_again("top-most changed while it was hidden", false, false);
+}
+
+// A map request lost by the window manager is made again a second later,
+// until the window shows; one the window manager took in and keeps unmapped
+// is left to it.
+TEST_F(X11DesktopTest, AToolWindowWhoseMapRequestIsLostAsksAgain) {
+  for (const bool managed : {false, true}) {
+    SCOPED_TRACE(managed ? "kept unmapped by the window manager" : "request lost");
+    MappingWindowManager wm;
+    QWidget button;
+    button.resize(47, 47);
+    ws::MakeToolWindow(&button);
+    button.show();
+    const Window w = NativeWindow(button);
+    ASSERT_TRUE(wm.SwallowMapRequest(w, managed)) << "no first map request";
+    const auto again = wm.AwaitMapRequest(w);
+    if (managed) {
+      EXPECT_FALSE(again) << "asked again for a window the window manager has taken in";
+      continue;
+    }
+    ASSERT_TRUE(again) << "not asked again";
+    XWindowAttributes attributes{};
+    XSync(QtDisplay(), False);
+    ASSERT_TRUE(XGetWindowAttributes(QtDisplay(), w, &attributes));
+    EXPECT_EQ(attributes.map_state, IsViewable);
+    // Shown, it is left alone from then on (the next look comes 2 s later).
+    EXPECT_FALSE(wm.AwaitMapRequest(w, 3000));
+  }
 }
 
 TEST_F(X11DesktopTest, AWindowThatShowsAlreadyIsChangedThroughTheWindowManager) {

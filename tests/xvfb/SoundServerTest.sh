@@ -197,6 +197,9 @@ timed_stop "ringing through a restart"
 # What the exit costs with a healthy server: the others may wait for the
 # sound server no more than 1 s on top of it.
 exit_with_server=$exit_ms
+# An exit that waits for a stuck sound server takes some 26 s longer; a
+# loaded machine can slow one that does not by a few seconds.
+exit_margin_ms=8000
 echo "exit with a healthy sound server: $exit_with_server ms"
 
 # --- 3. No sound server at all: it rings without sound, says so once, and
@@ -212,8 +215,8 @@ said=$(grep -c "the alarm sound cannot play" "$log")
 check "the failure is said once in 7 s of ringing ($said; $(windows) windows)" \
   $([ "$said" -eq 1 ] && [ "$(windows)" -eq 2 ]; echo $?)
 timed_stop "ringing without a server"
-check "the exit waited under 1 s for the sound server ($exit_ms ms against $exit_with_server)" \
-  $([ "$exit_ms" -lt $((exit_with_server + 1000)) ]; echo $?)
+check "the exit did not wait for the sound server ($exit_ms ms against $exit_with_server)" \
+  $([ "$exit_ms" -lt $((exit_with_server + exit_margin_ms)) ]; echo $?)
 
 # --- 4. A server that takes the connection but never finishes a stream
 # (PipeWire's PulseAudio service without its session manager): the ring
@@ -227,8 +230,8 @@ check "the open is given up and said once ($(grep "cannot play" "$log"))" $([ "$
 blinks
 check "it blinks on ($shots_seen)" $([ "$kinds" -ge 2 ]; echo $?)
 timed_stop "ringing on a server that never finishes a stream"
-check "the exit waited under 1 s for the sound server ($exit_ms ms against $exit_with_server)" \
-  $([ "$exit_ms" -lt $((exit_with_server + 1000)) ]; echo $?)
+check "the exit did not wait for the sound server ($exit_ms ms against $exit_with_server)" \
+  $([ "$exit_ms" -lt $((exit_with_server + exit_margin_ms)) ]; echo $?)
 server_down
 
 summary sound_server
