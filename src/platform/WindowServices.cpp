@@ -15,6 +15,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <cstdio>
 #include <limits>
 #include <vector>
@@ -124,6 +125,51 @@ bool TakesDesktopStates(const QWidget* w) {
   return type != Qt::Popup && type != Qt::ToolTip && type != Qt::Desktop;
 }
 
+// The name the running window manager gives itself (EWMH: the
+// _NET_WM_NAME of the window that _NET_SUPPORTING_WM_CHECK names), empty
+// without one.
+QByteArray WindowManagerName(Display* dpy) {
+  const std::optional<unsigned long> check = [&]() -> std::optional<unsigned long> {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::optional<unsigned long> value;
+    if (XGetWindowProperty(dpy, DefaultRootWindow(dpy),
+                           XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False,
+                           XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+        type == XA_WINDOW && format == 32 && count == 1)
+      value = reinterpret_cast<const unsigned long*>(data)[0];
+    if (data) XFree(data);
+    return value;
+  }();
+  if (!check) return {};
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  QByteArray name;
+  if (XGetWindowProperty(dpy, static_cast<Window>(*check), XInternAtom(dpy, "_NET_WM_NAME", False),
+                         0, 64, False, XInternAtom(dpy, "UTF8_STRING", False), &type, &format,
+                         &count, &after, &data) == Success &&
+      format == 8 && data)
+    name = QByteArray(reinterpret_cast<const char*>(data), static_cast<int>(count));
+  if (data) XFree(data);
+  return name;
+}
+
+// mutter (GNOME) keeps every dialog without a parent window in its task
+// list and window switcher, whatever the dialog's skip-taskbar state says;
+// it honours the state for ordinary windows. Under mutter the program's
+// dialogs are therefore ordinary windows to the window manager (still modal
+// to the program, with the same frame but no maximize button, their size
+// being fixed). A dialog cannot be made transient for the button instead:
+// mutter would keep the button on the dialog's workspace only.
+bool DialogsAreOrdinaryWindows(Display* dpy) {
+  const QByteArray name = WindowManagerName(dpy);
+  return name == "GNOME Shell" || name == "Mutter";
+}
+
 // Gives a window's native window the skip-taskbar and skip-pager states and
 // its workspace: every one for the desktop accessories, the one in view for
 // the other windows. An unmapped window (or one the window manager does not
@@ -149,6 +195,11 @@ void ApplyDesktopStates(QWidget* w) {
       SendToWindowManager(dpy, id, "_NET_WM_DESKTOP", static_cast<long>(*desktop), kSourcePager);
     XFlush(dpy);
     return;
+  }
+  if (w->windowType() == Qt::Dialog && DialogsAreOrdinaryWindows(dpy)) {
+    const Atom normal = XInternAtom(dpy, "_NET_WM_WINDOW_TYPE_NORMAL", False);
+    XChangeProperty(dpy, id, XInternAtom(dpy, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(&normal), 1);
   }
   const Atom state = XInternAtom(dpy, "_NET_WM_STATE", False);
   std::vector<unsigned long> states;

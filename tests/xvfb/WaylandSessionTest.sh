@@ -306,17 +306,21 @@ hold
 check "a press on workspace 2 opens the clock there ($holds presses)" $?
 check "the button is still on every workspace ($(desktop_of "$button"))" $([ "$(desktop_of "$button")" = 4294967295 ]; echo $?)
 if [ "$compositor" = mutter ]; then
-  # The alarm dialog from the menu opens on the workspace in view, out of
-  # pagers. (mutter keeps a dialog without a parent window in its task
-  # lists, whatever the dialog asks for; one transient for the button would
-  # take the button off the other workspaces, as mutter keeps a dialog and
-  # the window it is transient for on the same workspace.)
+  # The alarm dialog from the menu opens on the workspace in view, in no
+  # task list and no pager (mutter keeps a dialog without a parent window in
+  # its task lists, so under mutter the dialogs are ordinary windows to it),
+  # modal, and takes the keys (Escape closes it below).
   ci move $cx $cy sleep 200 down 3 up 3 sleep 800 key ff54 sleep 100 key ff0d
   waitfor 10 xdotool search --onlyvisible --name '^タイマー設定'
   dialog=$(xdotool search --onlyvisible --name '^タイマー設定' | head -n 1)
-  waitfor 5 bash -c "xprop -id '$dialog' _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_PAGER"
-  check "the alarm dialog opens on workspace 2 ($(desktop_of "$dialog")), in no pager ($(xprop -id "$dialog" _NET_WM_STATE))" \
-    $([ "$(desktop_of "$dialog")" = 1 ] && xprop -id "$dialog" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_PAGER; echo $?)
+  waitfor 5 skips "$dialog"
+  check "the alarm dialog opens on workspace 2 ($(desktop_of "$dialog")), in no task list or pager ($(xprop -id "$dialog" _NET_WM_STATE))" \
+    $([ "$(desktop_of "$dialog")" = 1 ] && skips "$dialog"; echo $?)
+  check "the dialog is modal ($(xprop -id "$dialog" _NET_WM_STATE))" \
+    $(xprop -id "$dialog" _NET_WM_STATE | grep -q _NET_WM_STATE_MODAL; echo $?)
+  view=$(wnck_view $program)
+  check "libwnck lists none of the program's windows with the dialog open ($view)" \
+    $(wnck_view $program >/dev/null && [ -n "$view" ]; echo $?)
   # Left there while workspace 3 shows: a press on the button brings it over.
   # mutter may still be busy with the switch when the press comes (the
   # dialog not hidden yet, the press meeting the button before mutter has
