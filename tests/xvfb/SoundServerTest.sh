@@ -119,9 +119,8 @@ start_ringing() {  # start_ringing LOG
   copy_program "$exe" "$defaults" "$work/exe"
   printf '[timer]\nonset=1\nhh=7\nmm=30\none=0\nsound=1\nlimit=1\ntimes=60\nshowclock=0\n' >"$work/exe/tickwell.ini"
   log=$work/$1.log
-  (cd "$work/exe" && exec env ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0 LD_PRELOAD="$libfaketime" \
-    FAKETIME="@2026-12-15 07:29:45" FAKETIME_DONT_FAKE_MONOTONIC=1 ./tickwell >"$log" 2>&1) &
-  pid=$!
+  launch "$log" "$work/exe" ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0 LD_PRELOAD="$libfaketime" \
+    FAKETIME="@2026-12-15 07:29:45" FAKETIME_DONT_FAKE_MONOTONIC=1 ./tickwell
   if ! wait_window 300 --onlyvisible "ポコリン" >/dev/null; then
     echo "--- no button after 30 s; the program's log:"
     cat "$log"
