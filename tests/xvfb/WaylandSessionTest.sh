@@ -349,6 +349,43 @@ if [ "$compositor" = mutter ]; then
     check "the dialog left open is closed" $(waitfor 10 closed "$dialog"; echo $?)
   fi
 fi
+if [ "$compositor" = kwin ]; then
+  # The alarm dialog, opened with the mouse (a right press on the centre,
+  # then the menu's first entry) on desktop 2: shown there, in no task list
+  # or pager as KWin has it, modal; KWin closes it as a task list asks.
+  menu_window() {  # the open menu: a shown window of the program taller than a tooltip
+    local w
+    for w in $(xdotool search --onlyvisible --pid "$program" 2>/dev/null); do
+      xwininfo -id "$w" | awk '/Height:/ {h=$NF} /Width:/ {wd=$NF} END {exit !(h > 100 && wd < 400)}' &&
+        { echo "$w"; return 0; }
+    done
+    return 1
+  }
+  export -f menu_window
+  export program
+  xdotool mousemove $cx $cy sleep 0.2 click 3
+  if waitfor 10 menu_window; then
+    read -r mx my < <(xwininfo -id "$(menu_window)" |
+      awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF} END {print x, y}')
+    xdotool mousemove $((mx + 40)) $((my + 12)) sleep 0.3 click 1
+  fi
+  dialog=$(wait_window 100 --onlyvisible --name '^タイマー設定')
+  check "the alarm dialog opens from the menu (${dialog:-none})" $([ -n "$dialog" ]; echo $?)
+  if [ -n "$dialog" ]; then
+    waitfor 5 skips "$dialog"
+    # (KWin keeps a dialog on the desktops of the program's main window, the
+    # button: every one.)
+    on=$(desktop_of "$dialog")
+    check "the alarm dialog shows on desktop 2 ($on), in no task list or pager ($(xprop -id "$dialog" _NET_WM_STATE))" \
+      $({ [ "$on" = 1 ] || [ "$on" = 4294967295 ]; } && ! iconic "$dialog" && skips "$dialog"; echo $?)
+    check "the dialog is modal" $(xprop -id "$dialog" _NET_WM_STATE | grep -q _NET_WM_STATE_MODAL; echo $?)
+    view=$(wnck_view $program)
+    check "libwnck lists none of the program's windows with the dialog open ($view)" \
+      $(wnck_view $program >/dev/null && [ -n "$view" ]; echo $?)
+    wnck_close "$dialog"
+    check "the dialog closes" $(waitfor 10 closed "$dialog"; echo $?)
+  fi
+fi
 # Workspaces removed (the one in view among them) and added again.
 set_desktops 1
 check "one workspace left: the button is in view ($(desktop_of "$button"))" \
