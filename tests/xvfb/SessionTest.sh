@@ -34,7 +34,11 @@ copy_program "$exe" "$built" "$prog" tickwell.html
 
 start() {  # start [ENV...]: the program from its own folder, waiting for its button
   launch "$work/log" "$prog" "$@" ./tickwell
-  waitfor 60 button_window && return 0
+  if waitfor 60 button_window; then
+    # For the record: the window manager lost the first map request.
+    grep -h "asking again" "$work/log" 2>/dev/null | sed 's/^/note: /'
+    return 0
+  fi
   # What the screen held instead, for the report.
   echo "no button after 60 s; the program's windows:"
   xwininfo -root -tree | grep -E '"tickwell"|ポコリン'
