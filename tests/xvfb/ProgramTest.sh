@@ -101,16 +101,12 @@ rang=$(date +%s%N)
 # The opening grows from the centre: the top of the dial shows once it is
 # fully open.
 shot_until 10 opened lit opened 512 200
-# The centre swaps every 500 ms; screenshots take a while, so look several
-# times and expect both pictures.
-seen=""
-for i in 1 2 3 4 5 6; do
-  shot ring$i
-  seen="$seen $(pixel $work/ring$i.png 382 142)"
-  sleep 0.15
-done
-kinds=$(echo $seen | tr ' ' '\n' | sort -u | wc -l)
+# The centre swaps every 500 ms: both pictures show.
+blink_colours 10 382 142
 check "the centre blinks ($seen)" $([ "$kinds" -ge 2 ]; echo $?)
+# Two pictures of the open clock, for the checks that follow.
+shot ring1
+shot ring2
 clock=$(pixel $work/ring1.png 512 200)
 check "the clock window opened in the middle ($clock)" $([ "$clock" != "0,0,0" ]; echo $?)
 # The balls: red and blue pixels inside the dial, where neither the frames

@@ -224,17 +224,8 @@ rang=$(date +%s%N)
 ring_lit() { import -window root "$work/ring.png" && [ "$(pixel "$work/ring.png" 512 200)" != "0,0,0" ]; }
 waitfor 10 ring_lit
 check "the clock opened for the alarm" $([ "$(pixel "$work/ring.png" 512 200)" != "0,0,0" ]; echo $?)
-# The centre shows two pictures in turn (looked at until both were seen, for
-# up to 10 s: a loaded machine may take a while over each screenshot).
-seen=""
-kinds=0
-end=$((SECONDS + 10))
-while [ "$kinds" -lt 2 ] && [ "$SECONDS" -lt "$end" ]; do
-  import -window root "$work/blink.png"
-  seen="$seen $(pixel "$work/blink.png" 382 142)"
-  kinds=$(echo $seen | tr ' ' '\n' | sort -u | wc -l)
-  sleep 0.15
-done
+# The centre shows two pictures in turn.
+blink_colours 10 382 142
 check "the centre blinks ($seen)" $([ "$kinds" -ge 2 ]; echo $?)
 # The menu opens from the tray icon also while the alarm rings.
 open_from_tray

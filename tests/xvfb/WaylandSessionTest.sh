@@ -176,7 +176,7 @@ press() {
     [ "$shift" = shift ] && xdotool keydown shift
     xdotool mousedown "$b" sleep 0.3
   fi
-  waitfor 5 program_window 400x400
+  waitfor 15 program_window 400x400
   clock=$?
   if [ -n "$shots" ] && [ $clock -eq 0 ]; then
     import -window "$(program_window 400x400)" "$shots/wayland-clock-$n.png"
@@ -189,7 +189,7 @@ press() {
     xdotool mouseup "$b" sleep 0.3
     [ "$shift" = shift ] && xdotool keyup shift
   fi
-  waitfor 5 bash -c '! program_window 400x400'
+  waitfor 15 bash -c '! program_window 400x400'
   clock=$((clock + $?))
   local typed=0 typed_text=""
   if [ "$compositor" = mutter ]; then

@@ -56,6 +56,21 @@ shot_until() {  # shot_until SECONDS NAME COMMAND...
     sleep 0.2
   done
 }
+# Looks at one pixel of the screen again and again until it has shown two
+# colours, for up to SECONDS (a blinking picture: a loaded machine may take
+# a while over each screenshot, and the program over each blink). Sets seen
+# to the colours in turn and kinds to how many differ.
+blink_colours() {  # blink_colours SECONDS X Y
+  local end=$((SECONDS + $1))
+  seen=""
+  kinds=0
+  while [ "$kinds" -lt 2 ] && [ "$SECONDS" -lt "$end" ]; do
+    import -window root "$work/blink.png"
+    seen="$seen $(pixel "$work/blink.png" "$2" "$3")"
+    kinds=$(echo $seen | tr ' ' '\n' | sort -u | wc -l)
+    sleep 0.15
+  done
+}
 # How many pixels of a colour lie in the box WxH+X+Y of a picture. Options
 # for convert (such as -fuzz 2%) come before the colour is matched.
 count() {  # count PICTURE REGION COLOUR [CONVERT-OPTION...]
