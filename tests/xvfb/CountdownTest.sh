@@ -101,17 +101,8 @@ fuchsia=$(count $work/ringing.png $face "rgb(255,0,255)" "${near[@]}")
 dial=$(count $work/ringing.png $face "rgb(236,255,203)" "${near[@]}")
 echo "white $whites, fuchsia $fuchsia, analog dial $dial"
 check "the countdown face shows" $([ "$whites" -gt 5000 ] && [ "$fuchsia" -gt 30 ] && [ "$dial" -eq 0 ]; echo $?)
-# The centre swaps every 500 ms and a screenshot takes a while: irregular
-# pauses keep the looks from falling into step with the swaps.
-seen=""
-i=0
-for pause in 0.05 0.3 0.15 0.4 0.2 0.1 0.35 0.25; do
-  i=$((i + 1))
-  shot blink$i
-  seen="$seen $(pixel $work/blink$i.png 382 142)"
-  sleep $pause
-done
-kinds=$(echo $seen | tr ' ' '\n' | sort -u | wc -l)
+# The centre swaps every 500 ms: both pictures show.
+blink_colours 10 382 142
 check "the button blinks ($seen)" $([ "$kinds" -ge 2 ]; echo $?)
 
 # --- A press after its first two seconds stops it; slot 0 is disarmed, so
