@@ -197,8 +197,9 @@ timed_stop "ringing through a restart"
 # sound server no more than 1 s on top of it.
 exit_with_server=$exit_ms
 # An exit that waits for a stuck sound server takes some 26 s longer; a
-# loaded machine can slow one that does not by a few seconds.
-exit_margin_ms=8000
+# loaded machine can slow one that does not by several seconds (9 s seen
+# with two CPU-bound jobs and three other tests beside it).
+exit_margin_ms=15000
 echo "exit with a healthy sound server: $exit_with_server ms"
 
 # --- 3. No sound server at all: it rings without sound, says so once, and

@@ -61,14 +61,16 @@ shot_until() {  # shot_until SECONDS NAME COMMAND...
 # a while over each screenshot, and the program over each blink). Sets seen
 # to the colours in turn and kinds to how many differ.
 blink_colours() {  # blink_colours SECONDS X Y
-  local end=$((SECONDS + $1))
+  local end=$((SECONDS + $1)) pauses=(0.05 0.3 0.15 0.4 0.2 0.1 0.35 0.25) i=0
   seen=""
   kinds=0
   while [ "$kinds" -lt 2 ] && [ "$SECONDS" -lt "$end" ]; do
     import -window root "$work/blink.png"
     seen="$seen $(pixel "$work/blink.png" "$2" "$3")"
     kinds=$(echo $seen | tr ' ' '\n' | sort -u | wc -l)
-    sleep 0.15
+    # Uneven pauses: looks that took as long as a blink's whole cycle
+    # (a screenshot on a loaded machine can) would see one picture only.
+    sleep "${pauses[i++ % ${#pauses[@]}]}"
   done
 }
 # How many pixels of a colour lie in the box WxH+X+Y of a picture. Options
