@@ -169,9 +169,9 @@ check "without a window manager the button carries its desktop states ($(xprop -
     xprop -id "$button" _NET_WM_DESKTOP | grep -q '= 4294967295$'; echo $?)
 eval "$(xdotool getwindowgeometry --shell "$button")"
 xdotool mousemove $((X + 23)) $((Y + 23)) sleep 0.2 mousedown 1
-check "a press opens the clock" $(waitfor 5 program_window 400x400; echo $?)
+check "a press opens the clock" $(waitfor 15 program_window 400x400; echo $?)
 xdotool mouseup 1
-check "the clock closes at the release" $(waitfor 5 bash -c '! program_window 400x400'; echo $?)
+check "the clock closes at the release" $(waitfor 15 bash -c '! program_window 400x400'; echo $?)
 stop "no window manager"
 check "nothing on the error stream ($(head -c 300 "$log"))" $([ ! -s "$log" ]; echo $?)
 

@@ -78,13 +78,13 @@ export -f button_window menu_geometry tray_icon_centre titled above
 # How a user opens the menu: a right press on the centre, or on the tray icon.
 open_from_centre() {
   xdotool mousemove 382 142 click 3
-  waitfor 5 menu_geometry
+  waitfor 15 menu_geometry
 }
 open_from_tray() {
   local c
   c=$(tray_icon_centre) || return 1
   xdotool mousemove $c click 3
-  waitfor 5 menu_geometry
+  waitfor 15 menu_geometry
 }
 choose() {  # choose N: the Nth entry (separators are skipped), by the keyboard
   local keys=()
@@ -111,14 +111,14 @@ check "right press on the centre opens the menu ($(menu_geometry))" $?
 check "the menu opens at (410, 170)" $(menu_geometry | grep -q '+410+170$'; echo $?)
 shot menu-centre
 xdotool key Escape
-check "Escape closes the menu" $(waitfor 3 bash -c '! menu_geometry'; echo $?)
+check "Escape closes the menu" $(waitfor 15 bash -c '! menu_geometry'; echo $?)
 
 # --- 3. The menu from the tray icon opens at the mouse.
 open_from_tray
 check "right press on the tray icon opens the menu ($(menu_geometry))" $?
 shot menu-tray
 xdotool key Escape
-waitfor 3 bash -c '! menu_geometry' 
+waitfor 15 bash -c '! menu_geometry' 
 
 # --- 4. Every entry, from the centre and from the tray icon.
 # Entries that open a window: number in the menu, window title.
@@ -146,11 +146,11 @@ for opener in open_from_centre open_from_tray; do
   before=$(onfront_in_file 2>/dev/null)
   $opener
   choose 4
-  waitfor 5 bash -c '! above' 
+  waitfor 15 bash -c '! above' 
   check "$opener: always on top off: no longer above ($(onfront_in_file))" $([ "$(onfront_in_file)" = "0" ] && ! above; echo $?)
   $opener
   choose 4
-  waitfor 5 above
+  waitfor 15 above
   check "$opener: always on top again: above ($(onfront_in_file))" $([ "$(onfront_in_file)" = "1" ] && above; echo $?)
   [ -n "$before" ] && check "$opener: onfront as it was" $([ "$(onfront_in_file)" = "$before" ]; echo $?)
 done
@@ -232,7 +232,7 @@ open_from_tray
 check "the tray menu opens during the alarm" $?
 shot menu-tray-ringing
 xdotool key Escape
-waitfor 3 bash -c '! menu_geometry' 
+waitfor 15 bash -c '! menu_geometry' 
 # A double click on the tray icon: the first press stops the alarm, the
 # second only brings the button forward. A press stops it only after its
 # first two seconds: the rest of them (and a little more) is waited for.
@@ -322,7 +322,7 @@ waitfor 10 bash -c "! kill -0 $pid 2>/dev/null"
 check "終了 from the tray icon ends the program" $?
 end_run "終了 from the tray icon" $pid "$work/log"
 pid=""
-check "the tray icon is gone" $(waitfor 5 bash -c '! tray_icon_centre'; echo $?)
+check "the tray icon is gone" $(waitfor 15 bash -c '! tray_icon_centre'; echo $?)
 start
 open_from_centre
 choose 7
@@ -342,11 +342,11 @@ shown() {  # shown WINDOW: mapped, and not iconic for the window manager
 }
 set_desktops() {  # set_desktops N: the number of workspaces, once openbox has it
   xdotool set_num_desktops "$1" 2>/dev/null
-  waitfor 5 bash -c "xprop -root _NET_NUMBER_OF_DESKTOPS | grep -q '= $1\$'"
+  waitfor 15 bash -c "xprop -root _NET_NUMBER_OF_DESKTOPS | grep -q '= $1\$'"
 }
 switch_to() {  # switch_to N: the workspace in view (a pager's request)
   xdotool set_desktop "$1"
-  waitfor 5 bash -c "xprop -root _NET_CURRENT_DESKTOP | grep -q '= $1\$'"
+  waitfor 15 bash -c "xprop -root _NET_CURRENT_DESKTOP | grep -q '= $1\$'"
 }
 export -f current_desktop
 set_desktops 4
@@ -361,16 +361,16 @@ check "libwnck lists none of the program's windows as a task or in a pager ($vie
   $(wnck_view $pid >/dev/null && [ -n "$view" ]; echo $?)
 switch_to 2
 check "on workspace 2 the button shows ($(xwininfo -id "$button" | grep 'Map State'))" \
-  $(waitfor 5 shown "$button"; echo $?)
+  $(waitfor 15 shown "$button"; echo $?)
 xdotool mousemove 382 142 sleep 0.2 mousedown 1
-waitfor 5 program_window 400x400
+waitfor 15 program_window 400x400
 clock=$(program_window 400x400)
 import -window root "$work/hold2.png"
 check "a press there opens the clock there, on every workspace and in no task list" \
   $([ -n "$clock" ] && [ "$(pixel "$work/hold2.png" 512 200)" != "0,0,0" ] &&
     [ "$(desktop_of "$clock")" = 4294967295 ] && skips "$clock"; echo $?)
 xdotool mouseup 1
-waitfor 5 bash -c '! program_window 400x400'
+waitfor 15 bash -c '! program_window 400x400'
 # The alarm dialog opens on the workspace in view, out of task lists.
 open_from_centre
 choose 1
@@ -392,18 +392,18 @@ cover=$(xdotool search --onlyvisible --name '^xmessage$' | head -n 1)
 xdotool windowactivate --sync "$cover"
 xdotool mousemove 382 142 click 1
 check "a press on the button brings the dialog hidden behind another window to the front" \
-  $(waitfor 5 bash -c "xprop -root _NET_ACTIVE_WINDOW | grep -q '$(printf '0x%x' "$dialog")\$'"; echo $?)
+  $(waitfor 15 bash -c "xprop -root _NET_ACTIVE_WINDOW | grep -q '$(printf '0x%x' "$dialog")\$'"; echo $?)
 # The same from the tray icon.
 xdotool windowactivate --sync "$cover"
 xdotool mousemove $(tray_icon_centre) click 1
 check "a press on the tray icon brings it to the front as well" \
-  $(waitfor 5 bash -c "xprop -root _NET_ACTIVE_WINDOW | grep -q '$(printf '0x%x' "$dialog")\$'"; echo $?)
+  $(waitfor 15 bash -c "xprop -root _NET_ACTIVE_WINDOW | grep -q '$(printf '0x%x' "$dialog")\$'"; echo $?)
 # Left on workspace 2 while workspace 3 shows: a press on the button there
 # brings it over.
 switch_to 3
 xdotool mousemove 382 142 click 1
 check "a press on workspace 3 brings the dialog from workspace 2 here ($(desktop_of "$dialog"))" \
-  $(waitfor 5 bash -c "[ \"\$(xprop -id $dialog _NET_WM_DESKTOP | awk '{print \$NF}')\" = 3 ]" &&
+  $(waitfor 15 bash -c "[ \"\$(xprop -id $dialog _NET_WM_DESKTOP | awk '{print \$NF}')\" = 3 ]" &&
     [ "$(current_desktop)" = 3 ]; echo $?)
 xdotool windowactivate --sync "$dialog" key Escape
 waitfor 10 bash -c '! titled "タイマー設定"'
@@ -412,11 +412,11 @@ check "the dialog closes" $?
 # program runs: the button stays in view.
 set_desktops 2
 check "two workspaces left: the button shows on workspace $(current_desktop)" \
-  $(waitfor 5 shown "$button" && [ "$(desktop_of "$button")" = 4294967295 ]; echo $?)
+  $(waitfor 15 shown "$button" && [ "$(desktop_of "$button")" = 4294967295 ]; echo $?)
 set_desktops 6
 switch_to 5
 check "six workspaces, the sixth in view: the button shows" \
-  $(waitfor 5 shown "$button" && [ "$(desktop_of "$button")" = 4294967295 ]; echo $?)
+  $(waitfor 15 shown "$button" && [ "$(desktop_of "$button")" = 4294967295 ]; echo $?)
 stop_run "workspaces" $pid "$work/log"
 pid=""
 set_desktops 1

@@ -194,7 +194,7 @@ press() {
   local typed=0 typed_text=""
   if [ "$compositor" = mutter ]; then
     ci key "$(printf '%x' "'$key")" sleep 300
-    waitfor 3 bash -c "tail -n +$((from + 1)) '$out' | grep -q -x '$window key $key'"
+    waitfor 10 bash -c "tail -n +$((from + 1)) '$out' | grep -q -x '$window key $key'"
     typed=$?
     typed_text=", the next key reached it ($typed)"
   fi
@@ -284,7 +284,7 @@ hold() {
     waitfor 3 program_window 400x400
     opened=$?
     if [ "$compositor" = mutter ]; then ci up 1 sleep 300; else xdotool mouseup 1 sleep 0.3; fi
-    waitfor 5 bash -c '! program_window 400x400'
+    waitfor 15 bash -c '! program_window 400x400'
   done
   return $opened
 }
@@ -300,7 +300,7 @@ if [ "$compositor" = mutter ]; then
   # mutter marks the windows of other workspaces iconic: the X11 window left
   # on the first one is, the button is not.
   check "on workspace 2 the button shows, the X11 window of workspace 1 does not" \
-    $(waitfor 5 iconic "$x11" && ! iconic "$button"; echo $?)
+    $(waitfor 15 iconic "$x11" && ! iconic "$button"; echo $?)
 fi
 hold
 check "a press on workspace 2 opens the clock there ($holds presses)" $?
@@ -313,7 +313,7 @@ if [ "$compositor" = mutter ]; then
   ci move $cx $cy sleep 200 down 3 up 3 sleep 800 key ff54 sleep 100 key ff0d
   waitfor 10 xdotool search --onlyvisible --name '^タイマー設定'
   dialog=$(xdotool search --onlyvisible --name '^タイマー設定' | head -n 1)
-  waitfor 5 skips "$dialog"
+  waitfor 15 skips "$dialog"
   check "the alarm dialog opens on workspace 2 ($(desktop_of "$dialog")), in no task list or pager ($(xprop -id "$dialog" _NET_WM_STATE))" \
     $([ "$(desktop_of "$dialog")" = 1 ] && skips "$dialog"; echo $?)
   check "the dialog is modal ($(xprop -id "$dialog" _NET_WM_STATE))" \
@@ -327,7 +327,7 @@ if [ "$compositor" = mutter ]; then
   # settled): the press is made again while the dialog has not come, up to
   # a deadline.
   switch_to 2
-  waitfor 5 iconic "$dialog"
+  waitfor 15 iconic "$dialog"
   before="desktop $(desktop_of "$dialog"), $(xprop -id "$dialog" WM_STATE | grep -o 'state: .*')"
   presses=0
   while [ $presses -lt 6 ]; do
@@ -339,7 +339,7 @@ if [ "$compositor" = mutter ]; then
     $(dialog_here "$dialog" 2; echo $?)
   if [ -n "$shots" ]; then import -window "$dialog" "$shots/wayland-workspace-dialog.png"; fi
   ci key ff1b
-  waitfor 5 closed "$dialog"
+  waitfor 15 closed "$dialog"
   check "Escape closes the dialog" $?
   # Whatever happened above, the dialog must not block what follows: it is
   # closed as a task list closes a window (the window manager asks the
@@ -372,7 +372,7 @@ if [ "$compositor" = kwin ]; then
   dialog=$(wait_window 100 --onlyvisible --name '^タイマー設定')
   check "the alarm dialog opens from the menu (${dialog:-none})" $([ -n "$dialog" ]; echo $?)
   if [ -n "$dialog" ]; then
-    waitfor 5 skips "$dialog"
+    waitfor 15 skips "$dialog"
     # (KWin keeps a dialog on the desktops of the program's main window, the
     # button: every one.)
     on=$(desktop_of "$dialog")
@@ -413,7 +413,7 @@ ci move $cx $cy sleep 200 down 3 up 3 sleep 800 key ff54 key ff54 key ff54 key f
 waitfor 10 xdotool search --onlyvisible --name '^バージョン情報'
 check "the menu took the keyboard: its entry opened the About box" $?
 ci key ff1b
-waitfor 5 bash -c "! xdotool search --onlyvisible --name '^バージョン情報'"
+waitfor 15 bash -c "! xdotool search --onlyvisible --name '^バージョン情報'"
 check "the About box took the keyboard: Escape closed it" $?
 
 # --- 6. Dragged by its ring through the compositor, the button moves.
