@@ -1128,7 +1128,9 @@ TEST(IniFileTest, WithoutUnnamedFilesTheNamedTemporaryDoesTheSameWork) {
   ASSERT_TRUE(run.waitForFinished(300000)) << "the run without unnamed files did not end";
   const QString output = QString::fromUtf8(run.readAll());
   EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(run.exitCode(), 0) << output.toStdString();
+  // 77: every test passed or skipped (those that need root, run by another
+  // user); which is which is read below.
+  EXPECT_TRUE(run.exitCode() == 0 || run.exitCode() == 77) << output.toStdString();
   for (const QString& test : tests) {
     const bool passed = output.contains("[       OK ] " + test + " (");
     const bool skipped = output.contains("[  SKIPPED ] " + test + " (");
