@@ -198,3 +198,7 @@ bool InEllipse(int x, int y, double x1, double y1, double x2, double y2) {
   const double dx = (x + 0.5 - cx) / rx, dy = (y + 0.5 - cy) / ry;
   return dx * dx + dy * dy <= 1.0;
 }
+
+void AppendLE(QByteArray& out, quint32 value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.append(static_cast<char>((value >> (8 * i)) & 0xFF));
+}

@@ -6,8 +6,12 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QRgb>
 #include <functional>
+#include <numbers>
 #include <optional>
+
+#include "platform/Color.h"
 
 // A scratch folder that stands in for the executable's directory; removed
 // at the end of the test, so no test touches a real user's files.
@@ -30,6 +34,18 @@ QString BuiltExeDir();
 // Text in the Japanese Windows code page (CP932), the bytes of a settings
 // file written on Windows.
 QByteArray Cp932(const char* utf8);
+
+inline constexpr double kPi = std::numbers::pi;
+
+// A colour as the pixels of a picture hold it, without alpha.
+inline QRgb Rgb(TColor c) { return ColorToRgb(c) & 0xFFFFFF; }
+
+// A QString from UTF-8 text (the tests' Japanese literals).
+inline QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// Appends the lowest BYTES bytes of a value, least significant first (the
+// byte order of wave files).
+void AppendLE(QByteArray& out, quint32 value, int bytes);
 
 // The id of a process that has ended, for files named after a process.
 qint64 EndedProcessId();

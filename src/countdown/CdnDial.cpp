@@ -7,13 +7,12 @@
 #include <numbers>
 
 #include "core/SharedState.h"
+#include "face/FaceGeometry.h"
 #include "platform/Canvas.h"
 
 namespace {
 
 constexpr double kPi = std::numbers::pi;
-
-int Trunc(double v) { return static_cast<int>(std::trunc(v)); }
 
 // The sector from 12 o'clock clockwise to theta: the canvas runs pies
 // counter-clockwise, so it starts at theta and ends at 12 o'clock.

@@ -5,19 +5,16 @@
 #include <numbers>
 
 #include "core/SharedState.h"
+#include "face/FaceGeometry.h"
 #include "platform/Canvas.h"
 
 namespace {
-
-constexpr double kPi = std::numbers::pi;
-
-int Trunc(double v) { return static_cast<int>(std::trunc(v)); }
 
 // The sector edges are rays through points on the circle of radius a around
 // the face centre, whatever the sector's own box.
 QPoint EdgePoint(int a, int degrees) {
   if (degrees == 0) return QPoint(a, 0);
-  const double phi = degrees * kPi / 180.0;
+  const double phi = degrees * std::numbers::pi / 180.0;
   return QPoint(Trunc(a + a * std::sin(phi)), Trunc(a - a * std::cos(phi)));
 }
 
@@ -43,7 +40,7 @@ void Ring(Canvas& canvas, TColor color, int from, int to, int a) {
 
 void Spokes(Canvas& canvas, int a, int count, double radius, double y_sign) {
   for (int i = 0; i < count; ++i) {
-    const double phi = i * kPi / (count / 2);
+    const double phi = i * std::numbers::pi / (count / 2);
     canvas.MoveTo(a, a);
     canvas.LineTo(Trunc(a + radius * std::sin(phi)), Trunc(a + y_sign * radius * std::cos(phi)));
   }

@@ -6,8 +6,6 @@
 
 namespace {
 
-int Trunc(double v) { return static_cast<int>(std::trunc(v)); }
-
 void PrepareMinuteDots(FaceGeometry& g, int a) {
   // Dots about 4a/180 across, on a circle just inside the hour marks' outer end.
   const double A = 15.0 * a / 180.0;

@@ -6,6 +6,10 @@
 #include <array>
 #include <cmath>
 
+// A length or coordinate in whole pixels: the fraction cut off towards zero,
+// as every face drawing rounds.
+inline int Trunc(double v) { return static_cast<int>(std::trunc(v)); }
+
 // A line segment (x1, y1)-(x2, y2) or a box with exclusive right and bottom
 // edges, depending on use.
 struct FaceBox {

@@ -101,17 +101,18 @@ constexpr unsigned long kEveryDesktop = 0xFFFFFFFFul;
 // Marks the widgets that show on every workspace.
 const char kEveryDesktopProperty[] = "tickwell_every_desktop";
 
-// A 32-bit cardinal property of a window; none when it is missing or of
-// another kind.
-std::optional<unsigned long> CardinalProperty(Display* dpy, Window w, const char* name) {
+// A single 32-bit value of a window's property of the given type (a
+// cardinal, a window id); none when it is missing or of another kind.
+std::optional<unsigned long> CardinalProperty(Display* dpy, Window w, const char* name,
+                                              Atom wanted = XA_CARDINAL) {
   Atom type = 0;
   int format = 0;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
   std::optional<unsigned long> value;
-  if (XGetWindowProperty(dpy, w, XInternAtom(dpy, name, False), 0, 1, False, XA_CARDINAL, &type,
+  if (XGetWindowProperty(dpy, w, XInternAtom(dpy, name, False), 0, 1, False, wanted, &type,
                          &format, &count, &after, &data) == Success &&
-      type == XA_CARDINAL && format == 32 && count == 1)
+      type == wanted && format == 32 && count == 1)
     value = reinterpret_cast<const unsigned long*>(data)[0] & 0xFFFFFFFFul;
   if (data) XFree(data);
   return value;
@@ -129,20 +130,8 @@ bool TakesDesktopStates(const QWidget* w) {
 // _NET_WM_NAME of the window that _NET_SUPPORTING_WM_CHECK names), empty
 // without one.
 QByteArray WindowManagerName(Display* dpy) {
-  const std::optional<unsigned long> check = [&]() -> std::optional<unsigned long> {
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    std::optional<unsigned long> value;
-    if (XGetWindowProperty(dpy, DefaultRootWindow(dpy),
-                           XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False,
-                           XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
-        type == XA_WINDOW && format == 32 && count == 1)
-      value = reinterpret_cast<const unsigned long*>(data)[0];
-    if (data) XFree(data);
-    return value;
-  }();
+  const std::optional<unsigned long> check =
+      CardinalProperty(dpy, DefaultRootWindow(dpy), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
   if (!check) return {};
   Atom type = 0;
   int format = 0;

@@ -34,8 +34,8 @@ constexpr int kItemHeight = 18;
 constexpr int kListFontPx = 16;
 constexpr int kEditFontPx = 21;
 // Designed 401 x 241, kept within 120 x 60 .. 400 x 240.
-constexpr QSize kMinSize(120, 60);
-constexpr QSize kMaxSize(400, 240);
+constexpr QSize kColorMinSize(120, 60);
+constexpr QSize kColorMaxSize(400, 240);
 
 // Every list item is drawn by the dialog, at the fixed item height.
 class NamedColorDelegate : public QStyledItemDelegate {
@@ -105,9 +105,9 @@ TForm_color::TForm_color(QWidget* parent) : QDialog(parent) {
   // A title bar with the close box only.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint);
-  setMinimumSize(kMinSize);
-  setMaximumSize(kMaxSize);
-  resize(kMaxSize);
+  setMinimumSize(kColorMinSize);
+  setMaximumSize(kColorMaxSize);
+  resize(kColorMaxSize);
   // The designed place, at the top-left corner of the button's monitor.
   move(ws::ScreenRect().topLeft() + QPoint(-1, 1));
   setAutoFillBackground(true);

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <cmath>
 
+#include "TestSupport.h"
 #include "alarms/AlarmDial.h"
 #include "core/SharedState.h"
 #include "platform/Canvas.h"
@@ -66,8 +67,6 @@ QImage Paint(TColor background, int h, int m) {
   PaintAlarmDial(canvas, state, background, h, m);
   return picture;
 }
-
-QRgb Rgb(TColor c) { return ColorToRgb(c) & 0xFFFFFF; }
 
 TEST(AlarmDialTest, PaintsRingsMarksHandsAndAxis) {
   const SharedState s;

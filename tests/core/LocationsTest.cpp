@@ -16,8 +16,6 @@
 
 namespace {
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
-
 QProcessEnvironment Env(std::initializer_list<std::pair<const char*, const char*>> vars) {
   QProcessEnvironment env;
   for (const auto& [name, value] : vars) env.insert(name, U(value));

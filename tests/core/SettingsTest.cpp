@@ -16,8 +16,6 @@ namespace {
 
 const QString kIni = QStringLiteral("tickwell.ini");
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
-
 // Every persisted field away from its default, so that a key the loader
 // forgets to read shows up as a wrong value.
 void Scramble(SharedState& s, ButtonPlacement& p) {

@@ -5,13 +5,12 @@
 #include <cmath>
 #include <numbers>
 
+#include "TestSupport.h"
 #include "core/SharedState.h"
 #include "countdown/CdnDial.h"
 #include "platform/Canvas.h"
 
 namespace {
-
-constexpr double kPi = std::numbers::pi;
 
 constexpr TColor kWakuIn = 0x00006000;
 constexpr TColor kBack = 0x00F0F0F0;

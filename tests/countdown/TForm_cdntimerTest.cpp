@@ -412,8 +412,6 @@ TEST_F(CdnTimerTest, TheDialShowsTheShownTime) {
   EXPECT_EQ(dialog->Image1->accessibleDescription(), QStringLiteral("3:45:00"));
 }
 
-}  // namespace
-
 // A screen reader names every control the keyboard can reach, the two time
 // fields included (the field itself, not only the spin edit round it).
 TEST_F(CdnTimerTest, EveryControlHasAnAccessibleName) {
@@ -432,3 +430,5 @@ TEST_F(CdnTimerTest, EveryControlHasAnAccessibleName) {
   EXPECT_EQ(dialog->SpinEdit2->Editor()->accessibleName(), "分");
   EXPECT_GE(named, 7);
 }
+
+}  // namespace

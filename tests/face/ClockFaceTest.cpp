@@ -7,16 +7,13 @@
 #include <numbers>
 #include <vector>
 
+#include "TestSupport.h"
 #include "core/SharedState.h"
 #include "face/ClockFace.h"
 #include "face/FaceGeometry.h"
 #include "platform/Canvas.h"
 
 namespace {
-
-constexpr double kPi = std::numbers::pi;
-
-QRgb Rgb(TColor c) { return qRgb(RedOf(c), GreenOf(c), BlueOf(c)) & 0xFFFFFF; }
 
 constexpr TColor kHour = 0x002020E0;
 constexpr TColor kMinute = 0x0020E020;
@@ -66,10 +63,8 @@ class ClockFaceTest : public testing::Test {
   ClockFaceInputs inputs;
 };
 
-TDateTime Hms(int h, int m, int s) { return EncodeTime(h, m, s); }
-
 TEST_F(ClockFaceTest, DrawnDialFramesAndMarks) {
-  const QImage image = Render(200, Hms(7, 35, 35));
+  const QImage image = Render(200, EncodeTime(7, 35, 35));
   EXPECT_EQ(At(image, 0, 0), Rgb(clWhite));
   EXPECT_EQ(At(image, 399, 399), Rgb(clWhite));
   // Outer ring 8 wide, inner ring 5 wide, dial of radius 187.
@@ -96,17 +91,17 @@ TEST_F(ClockFaceTest, DrawnDialFramesAndMarks) {
 }
 
 TEST_F(ClockFaceTest, SmallFaceIgnoresDotsLeftFromALargerOne) {
-  Render(200, Hms(12, 0, 0));
-  const QImage after_large = Render(90, Hms(12, 0, 0));
+  Render(200, EncodeTime(12, 0, 0));
+  const QImage after_large = Render(90, EncodeTime(12, 0, 0));
   geometry = FaceGeometry{};
-  const QImage fresh = Render(90, Hms(12, 0, 0));
+  const QImage fresh = Render(90, EncodeTime(12, 0, 0));
   EXPECT_EQ(after_large, fresh);
 }
 
 TEST_F(ClockFaceTest, MinuteDotsFromRadius91) {
   for (int a : {90, 91, 200}) {
     SCOPED_TRACE(testing::Message() << "a=" << a);
-    const QImage image = Render(a, Hms(12, 0, 0));
+    const QImage image = Render(a, EncodeTime(12, 0, 0));
     const double A = 15.0 * a / 180;
     const double D = a - 1.2 * A;
     for (int i = 0; i < 60; ++i) {
@@ -141,7 +136,7 @@ struct NameCase {
 TEST_F(ClockFaceTest, NameStandsAtItsFixedPlace) {
   for (const NameCase& c : {NameCase{200, 151, 301, 16}, NameCase{300, 226, 451, 25}}) {
     SCOPED_TRACE(testing::Message() << "a=" << c.a);
-    const QImage image = Render(c.a, Hms(12, 0, 0));
+    const QImage image = Render(c.a, EncodeTime(12, 0, 0));
     int left = image.width(), top = image.height(), right = -1, bottom = -1, count = 0;
     for (int y = 0; y < image.height(); ++y) {
       for (int x = 0; x < image.width(); ++x) {
@@ -185,10 +180,10 @@ TEST_F(ClockFaceTest, HandsPointWhereTheTimeSays) {
       {200, 0, 0, kSecond}, {60, 180, 0, kDial}, {60, 180, 14, kDial},
   };
   const HandCase cases[] = {
-      {"noon", Hms(12, 0, 0), upright},
-      {"midnight", Hms(0, 0, 0), upright},
+      {"noon", EncodeTime(12, 0, 0), upright},
+      {"midnight", EncodeTime(0, 0, 0), upright},
       {"3:30:00, hour hand halfway between 3 and 4",
-       Hms(3, 30, 0),
+       EncodeTime(3, 30, 0),
        {{60, 105, 0, kHour},
         {100, 105, 0, kHour},
         {60, 90, 0, kDial},
@@ -196,9 +191,9 @@ TEST_F(ClockFaceTest, HandsPointWhereTheTimeSays) {
         {120, 180, -5, kMinute},
         {120, 180, 5, kMinute},
         {200, 0, 0, kSecond}}},
-      {"15:30:00 is 3:30:00", Hms(15, 30, 0), {{60, 105, 0, kHour}, {60, 90, 0, kDial}}},
+      {"15:30:00 is 3:30:00", EncodeTime(15, 30, 0), {{60, 105, 0, kHour}, {60, 90, 0, kDial}}},
       {"12:00:30, minute hand 3 degrees on",
-       Hms(12, 0, 30),
+       EncodeTime(12, 0, 30),
        {{200, 3, 0, kMinute}, {200, 0, 0, kDial}, {200, 180, 0, kSecond}}},
   };
   const int a = 300;
@@ -217,14 +212,14 @@ TEST_F(ClockFaceTest, HandsPointWhereTheTimeSays) {
 }
 
 TEST_F(ClockFaceTest, MillisecondsDoNotMoveTheHands) {
-  const QImage whole = Render(200, Hms(4, 17, 23));
+  const QImage whole = Render(200, EncodeTime(4, 17, 23));
   const QImage later = Render(200, EncodeTime(4, 17, 23, 400));
   EXPECT_EQ(whole, later);
 }
 
 TEST_F(ClockFaceTest, ShadowsAreTheHandsMovedByFive) {
   const int a = 200;
-  const TDateTime now = Hms(3, 0, 0);
+  const TDateTime now = EncodeTime(3, 0, 0);
   const QImage image = Render(a, now);
   EXPECT_EQ(At(image, 255, 209), Rgb(kDialShadow));
   EXPECT_EQ(At(image, 255, 213), Rgb(kDial));
@@ -262,7 +257,7 @@ TEST_F(ClockFaceTest, ShadowsAreTheHandsMovedByFive) {
 }
 
 TEST_F(ClockFaceTest, AxisOnTop) {
-  const QImage image = Render(200, Hms(3, 0, 0));
+  const QImage image = Render(200, EncodeTime(3, 0, 0));
   EXPECT_EQ(At(image, 200, 200), Rgb(kAxis));
   EXPECT_EQ(At(image, 205, 195), Rgb(kAxis));
   EXPECT_EQ(At(image, 189, 200), Rgb(clMedGray));
@@ -289,7 +284,7 @@ struct DialCase {
 
 TEST_F(ClockFaceTest, OutlineAndShadowFollowTheDial) {
   const int a = 200;
-  const TDateTime now = Hms(3, 0, 0);
+  const TDateTime now = EncodeTime(3, 0, 0);
   // Where the hour hand's upper outline crosses column 250 on the drawn dial.
   const QImage reference = Render(a, now);
   int outline_row = -1;
@@ -325,7 +320,7 @@ TEST_F(ClockFaceTest, PictureDialInsideTwoFrameCircles) {
   const QImage picture = SampledPicture(kFill, 0x00302010);
   state.facepic = 1;
   inputs.dial_picture = &picture;
-  const QImage image = Render(200, Hms(3, 0, 0));
+  const QImage image = Render(200, EncodeTime(3, 0, 0));
   EXPECT_EQ(At(image, 0, 0), Rgb(clWhite));
   // Outer pen 16 wide on the window's edge, inner pen 11 wide around
   // radius 192, the picture inside radius 186.
@@ -344,7 +339,7 @@ TEST_F(ClockFaceTest, PictureDialInsideTwoFrameCircles) {
 TEST_F(ClockFaceTest, NoDialLeavesOnlyHandsAxisAndName) {
   state.facepic = 2;
   inputs.text_color = clWhite;
-  const QImage image = Render(200, Hms(10, 8, 42));
+  const QImage image = Render(200, EncodeTime(10, 8, 42));
   const QSet<QRgb> allowed = {Rgb(clWhite), Rgb(kHour), Rgb(kMinute),
                               Rgb(kSecond), Rgb(kAxis), Rgb(clMedGray)};
   QSet<QRgb> seen;
@@ -378,7 +373,7 @@ TEST_F(ClockFaceTest, SpriteLayerBetweenShadowsAndHands) {
     calls = 0;
     state.alarm_shown = c.alarm_shown;
     state.show_effect = c.show_effect;
-    const QImage image = Render(200, Hms(3, 0, 0));
+    const QImage image = Render(200, EncodeTime(3, 0, 0));
     EXPECT_EQ(calls, c.calls);
     EXPECT_EQ(At(image, 255, 209), Rgb(c.calls ? kSprite : kDialShadow));
     EXPECT_EQ(At(image, 250, 200), Rgb(kHour));
@@ -386,11 +381,9 @@ TEST_F(ClockFaceTest, SpriteLayerBetweenShadowsAndHands) {
 
   inputs.sprites = nullptr;
   state.alarm_shown = true;
-  const QImage without = Render(200, Hms(3, 0, 0));
+  const QImage without = Render(200, EncodeTime(3, 0, 0));
   EXPECT_EQ(At(without, 255, 209), Rgb(kDialShadow));
 }
-
-}  // namespace
 
 // ---- drawn at a screen's device pixels -------------------------------------
 
@@ -420,7 +413,7 @@ TEST_F(ClockFaceTest, DeviceDrawingIsTheDoubledRadiusWithFixedWidthsScaled) {
     state.facepic = facepic;
     inputs.dial_picture = &picture;
     inputs.size = {};
-    const QImage doubled = Render(300, Hms(12, 0, 0));
+    const QImage doubled = Render(300, EncodeTime(12, 0, 0));
     state.tokei_size = 150;
     PrepareFaceGeometry(geometry, 300, facepic);
     inputs.size = {300, 2.0};
@@ -428,7 +421,7 @@ TEST_F(ClockFaceTest, DeviceDrawingIsTheDoubledRadiusWithFixedWidthsScaled) {
     device.fill(Qt::black);
     {
       Canvas canvas(device);
-      DrawClockFace(canvas, state, inputs, Hms(12, 0, 0));
+      DrawClockFace(canvas, state, inputs, EncodeTime(12, 0, 0));
     }
     // Below the hub and the hands' tails and shadows, above the name: only
     // the dial, its frames and (drawn dial) the marks at 4, 5, 7 and 8
@@ -454,14 +447,16 @@ TEST_F(ClockFaceTest, DeviceDrawingIsTheDoubledRadiusWithFixedWidthsScaled) {
   };
   state.facepic = 0;
   inputs.size = {};
-  EXPECT_EQ(rows(Render(300, Hms(12, 0, 0)), 558), 4);
+  EXPECT_EQ(rows(Render(300, EncodeTime(12, 0, 0)), 558), 4);
   state.tokei_size = 150;
   PrepareFaceGeometry(geometry, 300, 0);
   inputs.size = {300, 2.0};
   QImage device(600, 600, QImage::Format_RGB32);
   {
     Canvas canvas(device);
-    DrawClockFace(canvas, state, inputs, Hms(12, 0, 0));
+    DrawClockFace(canvas, state, inputs, EncodeTime(12, 0, 0));
   }
   EXPECT_EQ(rows(device, 558), 8);
 }
+
+}  // namespace

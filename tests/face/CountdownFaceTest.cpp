@@ -6,16 +6,13 @@
 #include <numbers>
 #include <vector>
 
+#include "TestSupport.h"
 #include "core/SharedState.h"
 #include "face/CountdownFace.h"
 #include "face/FaceGeometry.h"
 #include "platform/Canvas.h"
 
 namespace {
-
-constexpr double kPi = std::numbers::pi;
-
-TDateTime Hms(int h, int m, int s, int ms = 0) { return EncodeTime(h, m, s, ms); }
 
 struct RemainingCase {
   const char* name;
@@ -25,7 +22,7 @@ struct RemainingCase {
 };
 
 TEST(CountdownRemainingTest, HoursMinutesSecondsModuloOneDay) {
-  const TDateTime ten = Hms(10, 0, 0);
+  const TDateTime ten = EncodeTime(10, 0, 0);
   const RemainingCase cases[] = {
       {"preview one tick after showing", AddSeconds(ten, 3 * 3600 + 45 * 60 + 50),
        AddSeconds(ten, 0.2), 3, 45, 49},
@@ -36,9 +33,9 @@ TEST(CountdownRemainingTest, HoursMinutesSecondsModuloOneDay) {
       {"one second past counts up", ten, AddSeconds(ten, 1), 0, 0, 1},
       {"long past", ten, AddSeconds(ten, 3723), 1, 2, 3},
       {"twelve hours", AddSeconds(ten, 12 * 3600), ten, 12, 0, 0},
-      {"across midnight", 1.0 + Hms(0, 10, 0), Hms(23, 55, 0), 0, 15, 0},
-      {"after midnight", 1.0 + Hms(0, 10, 0), Hms(0, 5, 0), 0, 5, 0},
-      {"now carries a date", Hms(10, 30, 0), 45000.0 + ten, 0, 30, 0},
+      {"across midnight", 1.0 + EncodeTime(0, 10, 0), EncodeTime(23, 55, 0), 0, 15, 0},
+      {"after midnight", 1.0 + EncodeTime(0, 10, 0), EncodeTime(0, 5, 0), 0, 5, 0},
+      {"now carries a date", EncodeTime(10, 30, 0), 45000.0 + ten, 0, 30, 0},
       {"more than a day away", AddSeconds(ten, 86400 + 5), ten, 0, 0, 5},
   };
   for (const RemainingCase& c : cases) {
@@ -50,16 +47,14 @@ TEST(CountdownRemainingTest, HoursMinutesSecondsModuloOneDay) {
   }
 }
 
-QRgb Rgb(TColor c) { return qRgb(RedOf(c), GreenOf(c), BlueOf(c)) & 0xFFFFFF; }
-
 constexpr TColor kWakuOut = 0x00000060;
 constexpr TColor kWakuIn = 0x00006000;
 constexpr TColor kSep = 0x00808080;
 constexpr TColor kSepOutline = 0x007F7F7F;  // the separators' contrast colour
 constexpr TColor kBack = 0x00F0F0F0;
-constexpr TColor kSec = 0x00F0CAA6;
-constexpr TColor kMin = 0x00FF00FF;
-constexpr TColor kHour = 0x00800000;
+constexpr TColor kSecRing = 0x00F0CAA6;
+constexpr TColor kMinRing = 0x00FF00FF;
+constexpr TColor kHourRing = 0x00800000;
 
 enum class Ring { Outer, Middle, Inner };
 
@@ -90,9 +85,9 @@ class CountdownFaceTest : public testing::Test {
     state.color_waku_in = kWakuIn;
     state.color_cdsp = kSep;
     state.color_cdbk = kBack;
-    state.color_cdss = kSec;
-    state.color_cdmm = kMin;
-    state.color_cdhh = kHour;
+    state.color_cdss = kSecRing;
+    state.color_cdmm = kMinRing;
+    state.color_cdhh = kHourRing;
   }
 
   QImage Render(TDateTime target, TDateTime now) {
@@ -133,21 +128,21 @@ struct FaceCase {
 };
 
 TEST_F(CountdownFaceTest, SectorsShowTheRemainingTime) {
-  const TDateTime ten = Hms(10, 0, 0);
+  const TDateTime ten = EncodeTime(10, 0, 0);
   const FaceCase cases[] = {
       {"preview 3:45:49",
        AddSeconds(ten, 3 * 3600 + 45 * 60 + 50),
        AddSeconds(ten, 0.2),
-       {{Ring::Inner, 15, kHour},
-        {Ring::Inner, 75, kHour},
+       {{Ring::Inner, 15, kHourRing},
+        {Ring::Inner, 75, kHourRing},
         {Ring::Inner, 105, kBack},
         {Ring::Inner, 345, kBack},
-        {Ring::Middle, 3, kMin},
-        {Ring::Middle, 267, kMin},
+        {Ring::Middle, 3, kMinRing},
+        {Ring::Middle, 267, kMinRing},
         {Ring::Middle, 273, kBack},
         {Ring::Middle, 357, kBack},
-        {Ring::Outer, 3, kSec},
-        {Ring::Outer, 291, kSec},
+        {Ring::Outer, 3, kSecRing},
+        {Ring::Outer, 291, kSecRing},
         {Ring::Outer, 297, kBack},
         {Ring::Outer, 357, kBack}}},
       {"ten minutes",
@@ -156,26 +151,26 @@ TEST_F(CountdownFaceTest, SectorsShowTheRemainingTime) {
        {{Ring::Outer, 3, kBack},
         {Ring::Outer, 93, kBack},
         {Ring::Outer, 273, kBack},
-        {Ring::Middle, 3, kMin},
-        {Ring::Middle, 33, kMin},
-        {Ring::Middle, 57, kMin},
+        {Ring::Middle, 3, kMinRing},
+        {Ring::Middle, 33, kMinRing},
+        {Ring::Middle, 57, kMinRing},
         {Ring::Middle, 63, kBack},
         {Ring::Middle, 183, kBack},
         {Ring::Middle, 357, kBack},
         {Ring::Inner, 15, kBack},
         {Ring::Inner, 195, kBack}}},
       {"across midnight, 15 minutes",
-       1.0 + Hms(0, 10, 0),
-       Hms(23, 55, 0),
-       {{Ring::Middle, 87, kMin}, {Ring::Middle, 93, kBack}, {Ring::Inner, 15, kBack}}},
+       1.0 + EncodeTime(0, 10, 0),
+       EncodeTime(23, 55, 0),
+       {{Ring::Middle, 87, kMinRing}, {Ring::Middle, 93, kBack}, {Ring::Inner, 15, kBack}}},
       {"twelve hours",
        AddSeconds(ten, 12 * 3600),
        ten,
-       {{Ring::Inner, 15, kHour},
-        {Ring::Inner, 105, kHour},
-        {Ring::Inner, 195, kHour},
-        {Ring::Inner, 285, kHour},
-        {Ring::Inner, 345, kHour},
+       {{Ring::Inner, 15, kHourRing},
+        {Ring::Inner, 105, kHourRing},
+        {Ring::Inner, 195, kHourRing},
+        {Ring::Inner, 285, kHourRing},
+        {Ring::Inner, 345, kHourRing},
         {Ring::Middle, 33, kBack},
         {Ring::Outer, 3, kBack}}},
       {"at the target",
@@ -190,7 +185,7 @@ TEST_F(CountdownFaceTest, SectorsShowTheRemainingTime) {
       {"one second past",
        ten,
        AddSeconds(ten, 1),
-       {{Ring::Outer, 3, kSec}, {Ring::Outer, 9, kBack}, {Ring::Outer, 357, kBack}}},
+       {{Ring::Outer, 3, kSecRing}, {Ring::Outer, 9, kBack}, {Ring::Outer, 357, kBack}}},
   };
   for (const FaceCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -200,7 +195,7 @@ TEST_F(CountdownFaceTest, SectorsShowTheRemainingTime) {
 }
 
 TEST_F(CountdownFaceTest, FramesAndTheMinuteRingOutline) {
-  const QImage image = Render(Hms(10, 0, 0), Hms(10, 0, 0));
+  const QImage image = Render(EncodeTime(10, 0, 0), EncodeTime(10, 0, 0));
   EXPECT_EQ(image.pixel(0, 0) & 0xFFFFFF, Rgb(clWhite));
   EXPECT_EQ(image.pixel(200, 3) & 0xFFFFFF, Rgb(kWakuOut));
   EXPECT_EQ(image.pixel(200, 10) & 0xFFFFFF, Rgb(kWakuIn));
@@ -238,7 +233,7 @@ TEST_F(CountdownFaceTest, SpokesAreWiderFromRadius150) {
   for (const WidthCase& c : {WidthCase{149, 2}, WidthCase{150, 4}, WidthCase{300, 4}}) {
     SCOPED_TRACE(testing::Message() << "a=" << c.a);
     state.tokei_size = c.a;
-    const QImage image = Render(Hms(10, 0, 0), Hms(10, 0, 0));
+    const QImage image = Render(EncodeTime(10, 0, 0), EncodeTime(10, 0, 0));
     const int t = c.a / 3;
     const int seconds_ring = c.a + (2 * t + 10 + (c.a - 12 * c.a / 180 - 5)) / 2;
     const int minute_ring = c.a + (t + 7 + 2 * t) / 2;
@@ -251,7 +246,7 @@ TEST_F(CountdownFaceTest, SpokesAreWiderFromRadius150) {
 
 TEST_F(CountdownFaceTest, SpinStepRunsOneToSixtyAndWraps) {
   state.alarm_shown = true;
-  const TDateTime now = Hms(10, 0, 0);
+  const TDateTime now = EncodeTime(10, 0, 0);
   spin_step = 1;
   for (int expected = 2; expected <= 60; ++expected) {
     Render(now, now);
@@ -270,48 +265,48 @@ TEST_F(CountdownFaceTest, TurningPatternWhileAlarmShown) {
   state.alarm_shown = true;
   // Ten minutes and five seconds left: the seconds still count, the minute
   // and hour rings turn instead of showing the time.
-  const TDateTime now = Hms(10, 0, 0);
+  const TDateTime now = EncodeTime(10, 0, 0);
   const TDateTime target = AddSeconds(now, 605);
   const SpinCase cases[] = {
       {1,  // k = 1; q = 2 div 5 = 0: only the slice before 12 o'clock
-       {{Ring::Middle, 3, kMin},
-        {Ring::Middle, 183, kMin},
+       {{Ring::Middle, 3, kMinRing},
+        {Ring::Middle, 183, kMinRing},
         {Ring::Middle, 9, kBack},
         {Ring::Middle, 33, kBack},
         {Ring::Middle, 93, kBack},
         {Ring::Middle, 177, kBack},
         {Ring::Middle, 189, kBack},
-        {Ring::Inner, 345, kHour},
+        {Ring::Inner, 345, kHourRing},
         {Ring::Inner, 15, kBack},
         {Ring::Inner, 195, kBack},
-        {Ring::Outer, 27, kSec},
+        {Ring::Outer, 27, kSecRing},
         {Ring::Outer, 33, kBack}}},
       {5,  // k = 5; q = 1: eleven slices from 12 o'clock round to 11 o'clock
-       {{Ring::Middle, 27, kMin},
-        {Ring::Middle, 207, kMin},
+       {{Ring::Middle, 27, kMinRing},
+        {Ring::Middle, 207, kMinRing},
         {Ring::Middle, 3, kBack},
-        {Ring::Inner, 15, kHour},
-        {Ring::Inner, 165, kHour},
-        {Ring::Inner, 315, kHour},
+        {Ring::Inner, 15, kHourRing},
+        {Ring::Inner, 165, kHourRing},
+        {Ring::Inner, 315, kHourRing},
         {Ring::Inner, 345, kBack}}},
       {10,  // q = 2: every other slice
-       {{Ring::Inner, 45, kHour},
-        {Ring::Inner, 105, kHour},
-        {Ring::Inner, 345, kHour},
+       {{Ring::Inner, 45, kHourRing},
+        {Ring::Inner, 105, kHourRing},
+        {Ring::Inner, 345, kHourRing},
         {Ring::Inner, 15, kBack},
         {Ring::Inner, 75, kBack},
         {Ring::Inner, 315, kBack}}},
       {14,  // q = 3
-       {{Ring::Inner, 75, kHour},
-        {Ring::Inner, 165, kHour},
-        {Ring::Inner, 255, kHour},
-        {Ring::Inner, 345, kHour},
+       {{Ring::Inner, 75, kHourRing},
+        {Ring::Inner, 165, kHourRing},
+        {Ring::Inner, 255, kHourRing},
+        {Ring::Inner, 345, kHourRing},
         {Ring::Inner, 15, kBack},
         {Ring::Inner, 105, kBack}}},
       {59,  // k = 59 -> advanced to 60; q = 12: the slice before 12 again
-       {{Ring::Middle, 351, kMin},
-        {Ring::Middle, 171, kMin},
-        {Ring::Inner, 345, kHour},
+       {{Ring::Middle, 351, kMinRing},
+        {Ring::Middle, 171, kMinRing},
+        {Ring::Inner, 345, kHourRing},
         {Ring::Inner, 15, kBack},
         {Ring::Inner, 195, kBack}}},
   };
@@ -322,14 +317,12 @@ TEST_F(CountdownFaceTest, TurningPatternWhileAlarmShown) {
   }
 }
 
-}  // namespace
-
 // At scale 2 a countdown face of logical radius 150 is the face of radius
 // 300 with its fixed offsets and widths doubled: rings and sectors lie on
 // the same circles, and only the narrow bands of those widths differ.
 TEST_F(CountdownFaceTest, DeviceDrawingIsTheDoubledRadiusWithFixedWidthsScaled) {
-  const TDateTime now = Hms(10, 0, 0);
-  const TDateTime target = Hms(12, 23, 45);
+  const TDateTime now = EncodeTime(10, 0, 0);
+  const TDateTime target = EncodeTime(12, 23, 45);
   state.tokei_size = 300;
   const QImage doubled = Render(target, now);
   state.tokei_size = 150;
@@ -351,10 +344,10 @@ TEST_F(CountdownFaceTest, DeviceDrawingIsTheDoubledRadiusWithFixedWidthsScaled) 
   // The same sectors: 23 minutes and 45 seconds, in the middle of each ring.
   // (Between the spokes, which stand every 6 degrees.)
   EXPECT_EQ(At(device, 250, 63), At(doubled, 250, 63));
-  EXPECT_EQ(At(device, 250, 63), Rgb(kSec));
-  EXPECT_EQ(At(device, 160, 100), Rgb(kMin));
+  EXPECT_EQ(At(device, 250, 63), Rgb(kSecRing));
+  EXPECT_EQ(At(device, 160, 100), Rgb(kMinRing));
   EXPECT_EQ(At(device, 160, 153), Rgb(kBack));
-  EXPECT_EQ(At(device, 60, 45), Rgb(kHour));
+  EXPECT_EQ(At(device, 60, 45), Rgb(kHourRing));
   // The hour disc's separator ring, 4 pixels wide at scale 1, 8 at scale 2:
   // counted along the ray at 200 degrees, clear of spokes and sectors.
   const auto ring = [](const QImage& image) {
@@ -364,3 +357,5 @@ TEST_F(CountdownFaceTest, DeviceDrawingIsTheDoubledRadiusWithFixedWidthsScaled) 
   };
   EXPECT_NEAR(ring(device), 2 * ring(doubled), 2) << ring(doubled);
 }
+
+}  // namespace

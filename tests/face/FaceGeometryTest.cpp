@@ -4,11 +4,10 @@
 #include <cmath>
 #include <numbers>
 
+#include "TestSupport.h"
 #include "face/FaceGeometry.h"
 
 namespace {
-
-constexpr double kPi = std::numbers::pi;
 
 struct GeometryCase {
   int a;

@@ -24,8 +24,6 @@
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-
 class TForm2Test : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -30,10 +30,6 @@
 
 namespace {
 
-void AppendLE(QByteArray& out, quint32 value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.append(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
 // A 16-bit mono PCM wave of a 440 Hz tone.
 QByteArray WaveFile(int ms) {
   const int rate = 22050;

@@ -14,7 +14,7 @@ namespace {
 
 // At 960 frames a second and the default tempo (120 beats a minute) with 480
 // ticks a quarter note, one tick is one frame.
-constexpr int kRate = 960;
+constexpr int kFrameRate = 960;
 
 QByteArray Be32(quint32 v) {
   QByteArray out;
@@ -91,10 +91,10 @@ TEST(MidiParserTest, TableOfFiles) {
     const auto* data = reinterpret_cast<const unsigned char*>(c.file.constData());
     const auto size = static_cast<std::size_t>(c.file.size());
     if (!c.events) {
-      EXPECT_THROW(ParseMidi(data, size, kRate), SoundFormatError);
+      EXPECT_THROW(ParseMidi(data, size, kFrameRate), SoundFormatError);
       continue;
     }
-    const ParsedMidi midi = ParseMidi(data, size, kRate);
+    const ParsedMidi midi = ParseMidi(data, size, kFrameRate);
     ASSERT_EQ(midi.events.size(), c.events->size());
     for (std::size_t i = 0; i < midi.events.size(); ++i) {
       const MidiEvent& got = midi.events[i];
@@ -112,7 +112,7 @@ TEST(MidiParserTest, TableOfFiles) {
 TEST(MidiParserTest, SystemExclusiveBodiesAreKeptWithoutTheirFrame) {
   const QByteArray file = Smf(1, {Track("00f0057e7f0901f7" "00903c64")});
   const ParsedMidi midi = ParseMidi(reinterpret_cast<const unsigned char*>(file.constData()),
-                                    static_cast<std::size_t>(file.size()), kRate);
+                                    static_cast<std::size_t>(file.size()), kFrameRate);
   ASSERT_EQ(midi.events.size(), 2u);
   EXPECT_EQ(midi.events[0].status, 0xF0);
   EXPECT_EQ(std::string(midi.sysex.data() + midi.events[0].sysex_at, midi.events[0].sysex_len),

@@ -27,10 +27,6 @@ namespace {
 
 constexpr int kRate = 44100;
 
-void AppendLE(QByteArray& out, std::uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.append(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
 // A 16-bit PCM wave at kRate of `channels` interleaved channels.
 QByteArray Wave16(int channels, const std::vector<std::int16_t>& samples) {
   QByteArray data;

@@ -111,8 +111,9 @@ loud_now() {  # loud_now NAME LEVEL
 level=0.01
 
 # The program with an alarm at 07:30 that loops the default chime and stops
-# itself after 60 s, started at 07:29:45 (faked wall clock; a sanitizer
-# build under load takes seconds to start). The exit is timed, so the leak
+# itself after 60 s, started at 07:29:57 (faked wall clock). A sanitizer
+# build under load may take longer than that to start: an alarm that falls
+# due while the program starts rings as soon as it can. The exit is timed, so the leak
 # check at the exit (which the other tests make) is left out here.
 libfaketime=$(ls /usr/lib/*/faketime/libfaketime.so.1 | head -n 1)
 start_ringing() {  # start_ringing LOG
@@ -120,32 +121,18 @@ start_ringing() {  # start_ringing LOG
   printf '[timer]\nonset=1\nhh=7\nmm=30\none=0\nsound=1\nlimit=1\ntimes=60\nshowclock=0\n' >"$work/exe/tickwell.ini"
   log=$work/$1.log
   launch "$log" "$work/exe" ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0 LD_PRELOAD="$libfaketime" \
-    FAKETIME="@2026-12-15 07:29:45" FAKETIME_DONT_FAKE_MONOTONIC=1 ./tickwell
+    FAKETIME="@2026-12-15 07:29:57" FAKETIME_DONT_FAKE_MONOTONIC=1 ./tickwell
   if ! wait_window 300 --onlyvisible "ポコリン" >/dev/null; then
     echo "--- no button after 30 s; the program's log:"
     cat "$log"
   fi
 }
 # For the conditions that waitfor runs in a shell of its own.
-export -f loud_now
+export -f loud_now first_loud
 export work
 # The program's visible windows named as it is: the button, and a box when
 # one shows.
 windows() { xdotool search --onlyvisible --name '^ポコリン$' 2>/dev/null | wc -l; }
-# The button's centre (at its default place) in twelve screenshots taken at
-# uneven times; sets
-# shots_seen to the seconds and colours and kinds to how many colours differ. The centre swaps
-# every 500 ms and screenshots take a while, so a blinking centre shows both.
-blinks() {
-  local i
-  shots_seen=""
-  for i in $(seq 12); do
-    shot centre$i
-    shots_seen="$shots_seen $(date +%S.%N | cut -c1-4)=$(pixel "$work/centre$i.png" 382 142)"
-    sleep "0.$((i * 7 % 10))"
-  done
-  kinds=$(echo $shots_seen | tr ' ' '\n' | cut -d= -f2 | sort -u | wc -l)
-}
 # Ends the run with SIGTERM and says how long the exit took, in ms.
 timed_stop() {  # timed_stop NAME
   local t0
@@ -178,7 +165,7 @@ server_up
 back_at=$(date +%s%N)
 record again
 recording_at=$(date +%s%N)
-sleep 5
+waitfor 5 bash -c '[ "$(first_loud "$0" "$1")" != none ]' again $level
 loud=$(first_loud again $level)
 back=none
 if [ "$loud" != none ]; then
@@ -207,12 +194,14 @@ echo "exit with a healthy sound server: $exit_with_server ms"
 server_down
 start_ringing silent
 waitfor 40 bash -c "[ \$(xdotool search --onlyvisible --name '^ポコリン\$' | wc -l) -eq 2 ]"
-blinks
-check "the centre blinks without a server ($shots_seen)" $([ "$kinds" -ge 2 ]; echo $?)
+box_at=$SECONDS
+blink_colours 20 382 142
+check "the centre blinks without a server ($seen)" $([ "$kinds" -ge 2 ]; echo $?)
 check "a box shows ($(windows) windows)" $([ "$(windows)" -eq 2 ]; echo $?)
-sleep 3
+# Said once, not at every turn of the loop: a few seconds more of ringing.
+while [ $((SECONDS - box_at)) -lt 5 ]; do sleep 0.2; done
 said=$(grep -c "the alarm sound cannot play" "$log")
-check "the failure is said once in 7 s of ringing ($said; $(windows) windows)" \
+check "the failure is said once in $((SECONDS - box_at)) s of ringing ($said; $(windows) windows)" \
   $([ "$said" -eq 1 ] && [ "$(windows)" -eq 2 ]; echo $?)
 timed_stop "ringing without a server"
 check "the exit did not wait for the sound server ($exit_ms ms against $exit_with_server)" \
@@ -227,8 +216,8 @@ waitfor 40 grep -q "the alarm sound cannot play" "$log"
 sleep 2
 said=$(grep -c "the alarm sound cannot play" "$log")
 check "the open is given up and said once ($(grep "cannot play" "$log"))" $([ "$said" -eq 1 ]; echo $?)
-blinks
-check "it blinks on ($shots_seen)" $([ "$kinds" -ge 2 ]; echo $?)
+blink_colours 20 382 142
+check "it blinks on ($seen)" $([ "$kinds" -ge 2 ]; echo $?)
 timed_stop "ringing on a server that never finishes a stream"
 check "the exit did not wait for the sound server ($exit_ms ms against $exit_with_server)" \
   $([ "$exit_ms" -lt $((exit_with_server + exit_margin_ms)) ]; echo $?)
