@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QtGlobal>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -39,6 +40,30 @@ inline constexpr double kPi = std::numbers::pi;
 
 // A colour as the pixels of a picture hold it, without alpha.
 inline QRgb Rgb(TColor c) { return ColorToRgb(c) & 0xFFFFFF; }
+
+// Sets an environment variable (or unsets it, given nothing) for a scope
+// and puts the old value back at its end.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, std::optional<QByteArray> value)
+      : name_(name),
+        old_(qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt) {
+    Set(value);
+  }
+  ~ScopedEnv() { Set(old_); }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+  void Set(const std::optional<QByteArray>& value) const {
+    if (value)
+      qputenv(name_, *value);
+    else
+      qunsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<QByteArray> old_;
+};
 
 // A QString from UTF-8 text (the tests' Japanese literals).
 inline QString U(const char* utf8) { return QString::fromUtf8(utf8); }

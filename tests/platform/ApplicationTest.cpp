@@ -11,30 +11,10 @@
 #include <optional>
 #include <utility>
 
+#include "TestSupport.h"
 #include "platform/Application.h"
 
 namespace {
-
-// Sets or removes an environment variable for one test and puts the old
-// value back afterwards.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, std::optional<QByteArray> value) : name_(name) {
-    if (qEnvironmentVariableIsSet(name)) old_ = qgetenv(name);
-    Set(value);
-  }
-  ~ScopedEnv() { Set(old_); }
-
- private:
-  void Set(const std::optional<QByteArray>& value) {
-    if (value)
-      qputenv(name_, *value);
-    else
-      qunsetenv(name_);
-  }
-  const char* name_;
-  std::optional<QByteArray> old_;
-};
 
 TEST(ChooseDisplay, TakesX11WhereItOpensWaylandWhereOnlyItIsThereAndSaysWhyWhereNothingIs) {
   using V = std::optional<QByteArray>;

@@ -273,27 +273,6 @@ TEST(SingleInstance, ACallerThatFloodsAndStaysIsDropped) {
   EXPECT_TRUE(WaitForActivations(activations, 1));
 }
 
-// Sets an environment variable (or unsets it, given nothing) for a scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, std::optional<QByteArray> value)
-      : name_(name),
-        old_(qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt) {
-    Set(value);
-  }
-  ~ScopedEnv() { Set(old_); }
-  void Set(const std::optional<QByteArray>& value) const {
-    if (value)
-      qputenv(name_, *value);
-    else
-      qunsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<QByteArray> old_;
-};
-
 constexpr uid_t kNobody = 65534;
 
 // The user's runtime folder is taken only when it is a folder of this user's

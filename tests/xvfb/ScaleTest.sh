@@ -70,7 +70,7 @@ release() {
   xdotool mouseup 1
   for _ in $(seq 200); do
     window_shown "$pressed" || return 0
-    sleep 0.1
+    nap 0.1
   done
   return 1
 }

@@ -138,7 +138,7 @@ timed_stop() {  # timed_stop NAME
   local t0
   t0=$(date +%s%N)
   kill -TERM "$pid"
-  for _ in $(seq 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.02; done
+  for _ in $(seq 300); do kill -0 "$pid" 2>/dev/null || break; nap 0.02; done
   exit_ms=$((($(date +%s%N) - t0) / 1000000))
   end_run "$1" "$pid" "$log"
   pid=""

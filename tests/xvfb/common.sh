@@ -15,6 +15,15 @@ export XDG_RUNTIME_DIR=$work/run
 export TICKWELL_LOCK_DIR=$XDG_RUNTIME_DIR
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 
+# Pauses without a process of their own: a read that times out on a pipe
+# that nobody writes into. (The polling loops pause thousands of times in a
+# run, and a sleep command costs a fork and an exec each time, which adds up
+# on a small machine.)
+exec {nap_fd}<> <(:)
+nap() {  # nap SECONDS
+  read -r -t "$1" -u "$nap_fd" _ || :
+}
+
 # A folder where shot keeps a copy of every screenshot; a script that takes
 # one on its command line sets it.
 shots=""
@@ -53,7 +62,7 @@ shot_until() {  # shot_until SECONDS NAME COMMAND...
     shot "$2"
     "${@:3}" >/dev/null 2>&1 && return 0
     [ "$SECONDS" -lt "$end" ] || return 1
-    sleep 0.2
+    nap 0.2
   done
 }
 # Looks at one pixel of the screen again and again until it has shown two
@@ -70,7 +79,7 @@ blink_colours() {  # blink_colours SECONDS X Y
     kinds=$(echo $seen | tr ' ' '\n' | sort -u | wc -l)
     # Uneven pauses: looks that took as long as a blink's whole cycle
     # (a screenshot on a loaded machine can) would see one picture only.
-    sleep "${pauses[i++ % ${#pauses[@]}]}"
+    nap "${pauses[i++ % ${#pauses[@]}]}"
   done
 }
 # How many pixels of a colour lie in the box WxH+X+Y of a picture. Options
@@ -114,7 +123,7 @@ wait_window() {  # wait_window TRIES [XDOTOOL-SEARCH-OPTION...] NAME
     found=$(xdotool search "${options[@]}" --name "$name" 2>/dev/null | head -n 1)
     if [ -n "$found" ]; then echo "$found"; return 0; fi
     [ "$SECONDS" -lt "$end" ] || return 1
-    sleep 0.1
+    nap 0.1
   done
 }
 
@@ -134,15 +143,17 @@ window_shown() {  # window_shown WxH
   [ -n "$(window_at_size "$1")" ]
 }
 
-# Runs a command every 0.1 s until it succeeds, for up to SECONDS (of the
-# clock on the wall, however long each try takes).
+# Runs a command until it succeeds, for up to SECONDS (of the clock on the
+# wall, however long each try takes): every 0.1 s for the first 2 s, then
+# every 0.4 s, so that a long wait (a countdown's minute) does not keep the
+# machine busy with tries.
 waitfor() {  # waitfor SECONDS COMMAND...
-  local end=$((SECONDS + $1))
+  local end=$((SECONDS + $1)) quick=$((SECONDS + 2))
   shift
   while :; do
     "$@" >/dev/null 2>&1 && return 0
     [ "$SECONDS" -lt "$end" ] || return 1
-    sleep 0.1
+    if [ "$SECONDS" -lt "$quick" ]; then nap 0.1; else nap 0.4; fi
   done
 }
 
@@ -288,7 +299,7 @@ end_run() {  # end_run NAME PID LOG [EXPECTED-STATUS]
   local status
   for _ in $(seq 600); do
     kill -0 "$2" 2>/dev/null || break
-    sleep 0.1
+    nap 0.1
   done
   if kill -0 "$2" 2>/dev/null; then
     echo "$1: still running after 60 s; killed"
