@@ -858,7 +858,14 @@ TEST_F(SdlMediaPlayerTest, AFailedDeviceFailsThatPlayAndIsTriedAgain) {
   auto player = OpenPlayer("tone.wav");
   ASSERT_TRUE(WaitFor([] { return !AudioDeviceIsOpen(); }));
 
+  // Each ask waits for its answer, so that each of the two failures goes to
+  // the ask the test means. With the program's short wait, a device thread
+  // slower than the wait (a loaded machine; the held open here) answers the
+  // open's ask after the open, the play takes that answer, and the second
+  // failure goes to the play that should succeed.
+  SetMediaOpenWaitMs(10000);
   Engine().FailDeviceOpens(2);
+  Engine().HoldNextDeviceOpen(100);
   player->Open();  // the file is fine; the device is asked for and fails
   EXPECT_THROW(player->Play(), MediaError);
   EXPECT_FALSE(player->IsPlaying());
