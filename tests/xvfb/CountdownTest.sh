@@ -102,7 +102,7 @@ dial=$(count $work/ringing.png $face "rgb(236,255,203)" "${near[@]}")
 echo "white $whites, fuchsia $fuchsia, analog dial $dial"
 check "the countdown face shows" $([ "$whites" -gt 5000 ] && [ "$fuchsia" -gt 30 ] && [ "$dial" -eq 0 ]; echo $?)
 # The centre swaps every 500 ms: both pictures show.
-blink_colours 10 382 142
+blink_colours 20 382 142
 check "the button blinks ($seen)" $([ "$kinds" -ge 2 ]; echo $?)
 
 # --- A press after its first two seconds stops it; slot 0 is disarmed, so

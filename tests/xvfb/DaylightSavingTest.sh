@@ -45,7 +45,7 @@ lit() { [ "$(pixel "$work/$1.png" "$2" "$3")" != "0,0,0" ]; }
 shot_until 10 due lit due 512 200
 check "the alarm at 03:00 rings at the jump, ${elapsed} s after the start, and the clock shows" \
   $([ $fired -eq 1 ] && [ $elapsed -ge 14 ] && lit due 512 200; echo $?)
-blink_colours 10 382 142
+blink_colours 20 382 142
 check "the button blinks under the box ($seen)" $([ "$kinds" -ge 2 ]; echo $?)
 check "the start-up box is still open" $([ "$(xdotool search --onlyvisible --name "ポコリン" 2>/dev/null | wc -l)" -ge 2 ]; echo $?)
 

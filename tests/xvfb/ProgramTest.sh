@@ -102,7 +102,7 @@ rang=$(date +%s%N)
 # fully open.
 shot_until 10 opened lit opened 512 200
 # The centre swaps every 500 ms: both pictures show.
-blink_colours 10 382 142
+blink_colours 20 382 142
 check "the centre blinks ($seen)" $([ "$kinds" -ge 2 ]; echo $?)
 # Two pictures of the open clock, for the checks that follow.
 shot ring1

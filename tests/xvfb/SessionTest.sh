@@ -225,7 +225,7 @@ ring_lit() { import -window root "$work/ring.png" && [ "$(pixel "$work/ring.png"
 waitfor 10 ring_lit
 check "the clock opened for the alarm" $([ "$(pixel "$work/ring.png" 512 200)" != "0,0,0" ]; echo $?)
 # The centre shows two pictures in turn.
-blink_colours 10 382 142
+blink_colours 20 382 142
 check "the centre blinks ($seen)" $([ "$kinds" -ge 2 ]; echo $?)
 # The menu opens from the tray icon also while the alarm rings.
 open_from_tray

@@ -68,7 +68,8 @@ shot_until() {  # shot_until SECONDS NAME COMMAND...
 # Looks at one pixel of the screen again and again until it has shown two
 # colours, for up to SECONDS (a blinking picture: a loaded machine may take
 # a while over each screenshot, and the program over each blink). Sets seen
-# to the colours in turn and kinds to how many differ.
+# to the colours in turn and kinds to how many differ; when one colour
+# showed all along, prints where the program ($pid) stands.
 blink_colours() {  # blink_colours SECONDS X Y
   local end=$((SECONDS + $1)) pauses=(0.05 0.3 0.15 0.4 0.2 0.1 0.35 0.25) i=0
   seen=""
@@ -81,6 +82,11 @@ blink_colours() {  # blink_colours SECONDS X Y
     # (a screenshot on a loaded machine can) would see one picture only.
     nap "${pauses[i++ % ${#pauses[@]}]}"
   done
+  # One picture all along: where the program stands, for the report.
+  if [ "$kinds" -lt 2 ] && [ -n "${pid:-}" ]; then
+    echo "--- the pixel ($2, $3) showed one colour for $1 s; the program's windows and threads:"
+    report_windows "$pid"
+  fi
 }
 # How many pixels of a colour lie in the box WxH+X+Y of a picture. Options
 # for convert (such as -fuzz 2%) come before the colour is matched.
