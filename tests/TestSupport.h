@@ -2,12 +2,12 @@
 #pragma once
 
 #include <QByteArray>
-#include <QtGlobal>
 #include <QList>
+#include <QRgb>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <QRgb>
+#include <QtGlobal>
 #include <functional>
 #include <numbers>
 #include <optional>
@@ -36,6 +36,7 @@ QString BuiltExeDir();
 // file written on Windows.
 QByteArray Cp932(const char* utf8);
 
+// The angles of the faces and dials the tests work out, in radians.
 inline constexpr double kPi = std::numbers::pi;
 
 // A colour as the pixels of a picture hold it, without alpha.

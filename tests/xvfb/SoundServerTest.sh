@@ -113,8 +113,9 @@ level=0.01
 # The program with an alarm at 07:30 that loops the default chime and stops
 # itself after 60 s, started at 07:29:57 (faked wall clock). A sanitizer
 # build under load may take longer than that to start: an alarm that falls
-# due while the program starts rings as soon as it can. The exit is timed, so the leak
-# check at the exit (which the other tests make) is left out here.
+# due while the program starts rings as soon as it can. The exit is timed,
+# so the leak check at the exit (which the other tests make) is left out
+# here.
 libfaketime=$(ls /usr/lib/*/faketime/libfaketime.so.1 | head -n 1)
 start_ringing() {  # start_ringing LOG
   copy_program "$exe" "$defaults" "$work/exe"
@@ -199,7 +200,7 @@ blink_colours 20 382 142
 check "the centre blinks without a server ($seen)" $([ "$kinds" -ge 2 ]; echo $?)
 check "a box shows ($(windows) windows)" $([ "$(windows)" -eq 2 ]; echo $?)
 # Said once, not at every turn of the loop: a few seconds more of ringing.
-while [ $((SECONDS - box_at)) -lt 5 ]; do sleep 0.2; done
+while [ $((SECONDS - box_at)) -lt 5 ]; do nap 0.2; done
 said=$(grep -c "the alarm sound cannot play" "$log")
 check "the failure is said once in $((SECONDS - box_at)) s of ringing ($said; $(windows) windows)" \
   $([ "$said" -eq 1 ] && [ "$(windows)" -eq 2 ]; echo $?)
