@@ -3,7 +3,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
+
+#include <unistd.h>
 
 namespace {
 const QDate kEpoch(1899, 12, 30);
@@ -69,19 +74,54 @@ long long ClockMs(clockid_t id) {
 
 long long SystemClock::MonotonicMs() const { return ClockMs(CLOCK_MONOTONIC); }
 
-namespace {
-// Read while the program is loaded, before main() runs.
-const long long kProcessStartMono = ClockMs(CLOCK_MONOTONIC);
-}  // namespace
-
-long long SystemClock::ProcessAgeMs() const { return MonotonicMs() - kProcessStartMono; }
-
 long long SystemClock::BoottimeMs() const {
 #ifdef CLOCK_BOOTTIME
   return ClockMs(CLOCK_BOOTTIME);
 #else
   return ClockMs(CLOCK_MONOTONIC);
 #endif
+}
+
+namespace {
+
+// When the kernel started this process, on the boot-time clock: field 22
+// of /proc/self/stat, in clock ticks. The loading of the libraries (seconds
+// on a busy machine) comes before anything of the program runs, so only
+// the kernel knows it. -1 where it cannot be read.
+long long KernelStartBootMs() {
+  std::FILE* stat = std::fopen("/proc/self/stat", "re");
+  if (!stat) return -1;
+  char line[1024];
+  const size_t length = std::fread(line, 1, sizeof line - 1, stat);
+  std::fclose(stat);
+  line[length] = '\0';
+  // The command's name, in parentheses, may itself hold spaces and
+  // parentheses; the fields counted here follow its last parenthesis.
+  const char* field = std::strrchr(line, ')');
+  const long ticks_per_second = ::sysconf(_SC_CLK_TCK);
+  if (!field || ticks_per_second <= 0) return -1;
+  for (int n = 2; n < 22; ++n) {
+    field = std::strchr(field + 1, ' ');
+    if (!field) return -1;
+  }
+  char* end = nullptr;
+  const unsigned long long ticks = std::strtoull(field + 1, &end, 10);
+  if (end == field + 1) return -1;
+  return static_cast<long long>(ticks * 1000 / static_cast<unsigned long long>(ticks_per_second));
+}
+
+// Read while the program is loaded, before main() runs.
+const long long kKernelStartBoot = KernelStartBootMs();
+const long long kProcessStartMono = ClockMs(CLOCK_MONOTONIC);
+
+}  // namespace
+
+long long SystemClock::ProcessAgeMs() const {
+  if (kKernelStartBoot >= 0) {
+    const long long age = BoottimeMs() - kKernelStartBoot;
+    if (age >= 0) return age;
+  }
+  return MonotonicMs() - kProcessStartMono;
 }
 
 long long LocalToUtcMs(long long local_ms, const Clock& zone) {

@@ -62,7 +62,8 @@ class Clock {
   // Milliseconds of a clock that runs like the monotonic one and also
   // through a suspend of the machine; its origin means nothing.
   virtual long long BoottimeMs() const { return MonotonicMs(); }
-  // Milliseconds since the program started, on the monotonic clock.
+  // Milliseconds since the program's process was started, the loading of
+  // its libraries included.
   virtual long long ProcessAgeMs() const { return 0; }
 };
 

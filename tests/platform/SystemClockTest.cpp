@@ -1,6 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRegularExpression>
 #include <cstdlib>
 #include <ctime>
 #include <optional>
@@ -66,6 +71,41 @@ TEST(SystemClockTest, FollowsTheZoneOfTz) {
   // The monotonic reading never goes back.
   const long long a = clock.MonotonicMs();
   EXPECT_LE(a, clock.MonotonicMs());
+}
+
+// The program's age counts from when the process was started, the loading
+// of its libraries included: an alarm that fell due while a busy machine
+// loaded them rings late instead of being taken for missed. A new process
+// of this executable is held back 1.5 s before its main() by a preloaded
+// library and tells its age.
+TEST(SystemClockTest, TheAgeCountsTheLoadingBeforeTheProgram) {
+  if (qEnvironmentVariableIsSet("TICKWELL_TEST_SLOW_START")) {
+    std::printf("age %lld\n", SystemClock().ProcessAgeMs());
+    return;
+  }
+  constexpr long long kHeldMs = 1500;
+  QProcess run;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("TICKWELL_TEST_SLOW_START", "1");
+  env.insert("TICKWELL_SLOW_START_MS", QString::number(kHeldMs));
+  env.insert("LD_PRELOAD", TICKWELL_SLOW_START);
+  // The sanitizers' runtime is then not the first library; it works all the same.
+  env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
+  run.setProcessEnvironment(env);
+  QElapsedTimer watch;
+  watch.start();
+  run.start(QCoreApplication::applicationFilePath(),
+            {"--gtest_filter=SystemClockTest.TheAgeCountsTheLoadingBeforeTheProgram"});
+  ASSERT_TRUE(run.waitForFinished(120000)) << "the held-back run did not end";
+  const long long elapsed = watch.elapsed();
+  const QString output = QString::fromUtf8(run.readAllStandardOutput());
+  ASSERT_EQ(run.exitCode(), 0) << output.toStdString();
+  const QRegularExpressionMatch age = QRegularExpression("age (-?\\d+)").match(output);
+  ASSERT_TRUE(age.hasMatch()) << output.toStdString();
+  EXPECT_GE(age.captured(1).toLongLong(), kHeldMs);
+  // Nor older than the run as this side saw it (the kernel counts the start
+  // in ticks, so it may read up to one tick early).
+  EXPECT_LE(age.captured(1).toLongLong(), elapsed + 1000 / ::sysconf(_SC_CLK_TCK));
 }
 
 }  // namespace

@@ -5,9 +5,11 @@
 # from a right press on the centre and from the tray icon, the tray icon's
 # presses during an alarm, and the one-copy-per-user rule (a second start,
 # a killed first copy, two starts at once). Run under an X server of its own (xserver.sh) with a
-# 1024x768 screen.
+# 1024x768 screen; TICKWELL_SLOW_START names the library that holds a start
+# back (tests/support/SlowStart.cpp).
 #   SessionTest.sh TICKWELL_EXECUTABLE BUILT_EXE_DIR [SCREENSHOT_DIR]
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+[ -f "${TICKWELL_SLOW_START:-}" ] || { echo "TICKWELL_SLOW_START names no library" >&2; exit 1; }
 exe=$1
 built=$2
 shots=${3:-}
@@ -203,7 +205,10 @@ for how in "1" "2" "shift 1"; do
 done
 
 # --- 6. The tray icon during an alarm: the program killed and started again
-# at 07:29:58 with an alarm at 07:30 (the kill leaves its lock behind).
+# at 07:29:59 with an alarm at 07:30 (the kill leaves its lock behind). The
+# start is held back 4 s before the program's main(), as a busy machine's
+# loading of the libraries can: the alarm falls due meanwhile, its 2-second
+# window passes, and it rings late.
 kill -KILL $pid
 end_run "the killed copy" $pid "$work/log" 137
 check "the killed copy left its lock behind" $([ -e "$TICKWELL_LOCK_DIR/Kvvzy1470.lock" ]; echo $?)
@@ -214,8 +219,8 @@ hh=7
 mm=30
 INI
 libfaketime=$(ls /usr/lib/*/faketime/libfaketime.so.1 | head -n 1)
-start ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0 LD_PRELOAD="$libfaketime" \
-  FAKETIME="@2026-12-15 07:29:58" FAKETIME_DONT_FAKE_MONOTONIC=1
+start ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0 LD_PRELOAD="$libfaketime $TICKWELL_SLOW_START" \
+  TICKWELL_SLOW_START_MS=4000 FAKETIME="@2026-12-15 07:29:59" FAKETIME_DONT_FAKE_MONOTONIC=1
 check "a stale lock does not block the next start" $?
 # It rings from 07:30:00: the clock window opens; the top of its dial shows
 # once the opening is over.
