@@ -134,6 +134,7 @@ export work
 # The program's visible windows named as it is: the button, and a box when
 # one shows.
 windows() { xdotool search --onlyvisible --name '^ポコリン$' 2>/dev/null | wc -l; }
+box_shown() { [ "$(windows)" -eq 2 ]; }
 # Ends the run with SIGTERM and says how long the exit took, in ms.
 timed_stop() {  # timed_stop NAME
   local t0
@@ -194,16 +195,16 @@ echo "exit with a healthy sound server: $exit_with_server ms"
 # ends at once.
 server_down
 start_ringing silent
-waitfor 40 bash -c "[ \$(xdotool search --onlyvisible --name '^ポコリン\$' | wc -l) -eq 2 ]"
+waitfor 40 box_shown
 box_at=$SECONDS
 blink_colours 20 382 142
 check "the centre blinks without a server ($seen)" $([ "$kinds" -ge 2 ]; echo $?)
-check "a box shows ($(windows) windows)" $([ "$(windows)" -eq 2 ]; echo $?)
+check "a box shows ($(windows) windows)" $(box_shown; echo $?)
 # Said once, not at every turn of the loop: a few seconds more of ringing.
 while [ $((SECONDS - box_at)) -lt 5 ]; do nap 0.2; done
 said=$(grep -c "the alarm sound cannot play" "$log")
 check "the failure is said once in $((SECONDS - box_at)) s of ringing ($said; $(windows) windows)" \
-  $([ "$said" -eq 1 ] && [ "$(windows)" -eq 2 ]; echo $?)
+  $([ "$said" -eq 1 ] && box_shown; echo $?)
 timed_stop "ringing without a server"
 check "the exit did not wait for the sound server ($exit_ms ms against $exit_with_server)" \
   $([ "$exit_ms" -lt $((exit_with_server + exit_margin_ms)) ]; echo $?)
