@@ -202,3 +202,10 @@ bool InEllipse(int x, int y, double x1, double y1, double x2, double y2) {
 void AppendLE(QByteArray& out, quint32 value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.append(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
+
+QProcessEnvironment EnvironmentPreloading(const char* library) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("LD_PRELOAD", library);
+  env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
+  return env;
+}

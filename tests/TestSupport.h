@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QProcessEnvironment>
 #include <QRgb>
 #include <QString>
 #include <QStringList>
@@ -65,6 +66,12 @@ class ScopedEnv {
   const char* name_;
   std::optional<QByteArray> old_;
 };
+
+// This process's environment with a library preloaded, for a run of this
+// executable or the program under a test library (built without the
+// sanitizers, whose runtime then is not the first library; it works all
+// the same).
+QProcessEnvironment EnvironmentPreloading(const char* library);
 
 // A QString from UTF-8 text (the tests' Japanese literals).
 inline QString U(const char* utf8) { return QString::fromUtf8(utf8); }

@@ -1117,11 +1117,8 @@ TEST(IniFileTest, WithoutUnnamedFilesTheNamedTemporaryDoesTheSameWork) {
       "IniFileTest.ASaveThatCannotKeepTheOwnerSaysSoAndKeepsTheFile",
   };
   QProcess run;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  QProcessEnvironment env = EnvironmentPreloading(TICKWELL_NO_UNNAMED_FILES);
   env.insert("TICKWELL_TEST_NO_UNNAMED_FILES", "1");
-  env.insert("LD_PRELOAD", TICKWELL_NO_UNNAMED_FILES);
-  // The sanitizers' runtime is then not the first library; it works all the same.
-  env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
   run.setProcessEnvironment(env);
   run.setProcessChannelMode(QProcess::MergedChannels);
   run.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=" + tests.join(':')});

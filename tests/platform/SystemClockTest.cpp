@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "TestSupport.h"
 #include "platform/Clock.h"
 #include "support/SettableClock.h"
 
@@ -85,12 +86,9 @@ TEST(SystemClockTest, TheAgeCountsTheLoadingBeforeTheProgram) {
   }
   constexpr long long kHeldMs = 1500;
   QProcess run;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  QProcessEnvironment env = EnvironmentPreloading(TICKWELL_SLOW_START);
   env.insert("TICKWELL_TEST_SLOW_START", "1");
   env.insert("TICKWELL_SLOW_START_MS", QString::number(kHeldMs));
-  env.insert("LD_PRELOAD", TICKWELL_SLOW_START);
-  // The sanitizers' runtime is then not the first library; it works all the same.
-  env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
   run.setProcessEnvironment(env);
   QElapsedTimer watch;
   watch.start();
