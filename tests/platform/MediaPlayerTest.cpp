@@ -867,6 +867,9 @@ TEST_F(SdlMediaPlayerTest, AFailedDeviceFailsThatPlayAndIsTriedAgain) {
   Engine().FailDeviceOpens(2);
   Engine().HoldNextDeviceOpen(100);
   player->Open();  // the file is fine; the device is asked for and fails
+  // The engine's thread is slow to finish with the play's failure: the play
+  // after it, started at once, is not ended by that failure.
+  Engine().HoldNextDeviceFailure(300);
   EXPECT_THROW(player->Play(), MediaError);
   EXPECT_FALSE(player->IsPlaying());
   EXPECT_FALSE(AudioDeviceIsOpen());
@@ -875,8 +878,9 @@ TEST_F(SdlMediaPlayerTest, AFailedDeviceFailsThatPlayAndIsTriedAgain) {
   const std::int64_t before = LastFirstSoundNs();
   player->Play();
   EXPECT_TRUE(AudioDeviceIsOpen());
-  ASSERT_TRUE(WaitFor([&] { return seen.count == 1; }));
-  EXPECT_EQ(seen.errors, 0);
+  ASSERT_TRUE(WaitFor([&] { return seen.count + seen.errors > 0; })) << "the play never ended";
+  EXPECT_EQ(seen.count, 1) << "it played to its end";
+  EXPECT_EQ(seen.errors, 0) << seen.why;
   EXPECT_GT(LastFirstSoundNs(), before);
 }
 

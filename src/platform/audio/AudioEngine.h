@@ -16,7 +16,7 @@
 namespace audio {
 
 // Raised when the boundary changes in a way the other side must follow.
-constexpr int kApiVersion = 2;
+constexpr int kApiVersion = 3;
 
 enum class Outcome { Pending, Ready, Failed };
 
@@ -88,11 +88,14 @@ class Engine {
 
   // Seams for tests: a reader function, device opens that fail, the next
   // device open held for `ms` as by a sound server that does not answer, the
-  // open device lost (removed by the server, or its callback stalled), and
-  // how many reader threads have not been joined yet.
+  // next failure of the device held `ms` between the ending of the plays
+  // that wait for it and the answer to those who asked (as on a busy
+  // machine), the open device lost (removed by the server, or its callback
+  // stalled), and how many reader threads have not been joined yet.
   virtual void SetReadHook(ReadHook hook) = 0;
   virtual void FailDeviceOpens(int count) = 0;
   virtual void HoldNextDeviceOpen(int ms) = 0;
+  virtual void HoldNextDeviceFailure(int ms) = 0;
   virtual void LoseDevice(bool stall) = 0;
   // Runs `hook` (on the control thread, no lock held) when the idle close
   // has found no play and is about to close the device; null: none.

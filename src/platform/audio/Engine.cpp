@@ -233,11 +233,7 @@ void EngineImpl::Control() {
       // fails now, and the job is left to end when it does.
       gave_up_ = true;
       reconnecting_ = false;
-      const std::string why = "the sound server does not answer";
-      AnswerAskers(false, why);
-      lock.unlock();
-      AbortPlays(why);
-      lock.lock();
+      FailDevice(lock, "the sound server does not answer");
       continue;
     }
     if (device_asked_ > device_answered_) {
@@ -342,13 +338,7 @@ void EngineImpl::JobDone(std::unique_lock<std::mutex>& lock) {
         break;
       }
       reconnecting_ = false;
-      if (!given_up) {
-        const std::string why = job_error_;
-        AnswerAskers(false, why);
-        lock.unlock();
-        AbortPlays(why);
-        lock.lock();
-      }
+      if (!given_up) FailDevice(lock, job_error_);
       break;
     case Job::Close:
       device_.store(0);
@@ -412,6 +402,19 @@ void EngineImpl::CloseIfIdle(std::unique_lock<std::mutex>& lock) {
     lock.lock();
   }
   Post(Job::Close);
+}
+
+// The device cannot be had: the plays that wait for it end, failed, and then
+// whoever asked for it hears so (mutex_ held on entry and on return). In this
+// order a play started after the answer, by a caller that tries again at
+// once, is not ended by this failure.
+void EngineImpl::FailDevice(std::unique_lock<std::mutex>& lock, std::string why) {
+  lock.unlock();
+  AbortPlays(why);
+  if (const int ms = hold_failure_ms_.exchange(0); ms > 0)
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  lock.lock();
+  AnswerAskers(false, why);
 }
 
 // Every play still waiting for a device that could not be found ends, failed.

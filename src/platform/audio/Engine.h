@@ -43,6 +43,7 @@ class EngineImpl final : public audio::Engine {
   void SetReadHook(audio::ReadHook hook) override;
   void FailDeviceOpens(int count) override { fail_opens_.store(count); }
   void HoldNextDeviceOpen(int ms) override { hold_open_ms_.store(ms); }
+  void HoldNextDeviceFailure(int ms) override { hold_failure_ms_.store(ms); }
   void LoseDevice(bool stall) override;
   void SetIdleCloseHook(std::function<void()> hook) override;
   int LiveReaders() const override { return live_readers_.load(); }
@@ -73,6 +74,7 @@ class EngineImpl final : public audio::Engine {
   bool AnyPlaying() const;
   void CloseIfIdle(std::unique_lock<std::mutex>& lock);
   void AbortPlays(const std::string& why);
+  void FailDevice(std::unique_lock<std::mutex>& lock, std::string why);
   void FreeDoneTracks(bool wait);
   void WaitOutCallback() const;
   bool OpenDevice(std::uint32_t* opened, std::string* error);  // device thread
@@ -86,6 +88,7 @@ class EngineImpl final : public audio::Engine {
   std::atomic<int> idle_close_ms_{3000};
   std::atomic<int> fail_opens_{0};
   std::atomic<int> hold_open_ms_{0};
+  std::atomic<int> hold_failure_ms_{0};
   std::atomic<bool> fake_removed_{false};
   std::atomic<int> live_readers_{0};
   std::atomic<std::int64_t> first_sound_ns_{0};
