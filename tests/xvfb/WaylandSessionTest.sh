@@ -435,8 +435,20 @@ stop_run "WAYLAND_DISPLAY naming no socket" $program "$work/log"
 # XWayland's display without its authority file: it does not open, so the
 # program shows as a native Wayland window, and says so. (A lock folder of
 # its own keeps it from handing over to a copy still ending.)
+# As a Wayland window the toolkit loads EGL at the first showing (its
+# window decorations are drawn only where its EGL buffer integration loads), and
+# with it mesa's driver, which the toolkit unloads again at the end. On AMD
+# processors the driver keeps a table of the L3 caches in one of its globals
+# for the whole process; once unloaded, nothing points at it any more and the
+# leak checker reports it (from an unknown module, which no suppression by
+# library name can match). Kept loaded for this run, the driver's table stays
+# reachable, and the leak checker still sees every allocation of the program.
 mkdir -m 700 "$work/run2"
-launch "$work/noauth.log" "$prog" -u QT_QPA_PLATFORM XAUTHORITY="$work/no-such-file" \
+keep_driver=()
+driver=$(dirname "$(ldd "$prog/tickwell" | awk '$1 == "libEGL.so.1" {print $3}')")/dri/swrast_dri.so
+[ -f "$driver" ] && keep_driver=(ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
+  LD_PRELOAD="$driver")
+launch "$work/noauth.log" "$prog" -u QT_QPA_PLATFORM XAUTHORITY="$work/no-such-file" "${keep_driver[@]}" \
   XDG_RUNTIME_DIR="$work/run2" TICKWELL_LOCK_DIR="$work/run2" WAYLAND_DISPLAY="$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" SDL_AUDIODRIVER=dummy ./tickwell
 program=$pid
 pids+=($program)
