@@ -194,6 +194,14 @@ std::unique_ptr<Source> MakeWaveSource(std::shared_ptr<SoundFile> file, const Wa
   if (file->size() > kMaxCompressedBytes) throw SoundFormatError("compressed wave too large");
   std::vector<unsigned char> bytes(static_cast<std::size_t>(file->size()));
   if (!file->ReadAt(bytes.data(), bytes.size(), 0)) throw SoundFormatError("cannot read the wave");
+  // SDL sets aside what the data chunk claims before it reads the chunk: a
+  // small file claiming gigabytes is given the length it holds.
+  if (header.data_at >= 4 && header.data_at <= file->size()) {
+    const auto held = static_cast<std::uint32_t>(header.data_len);
+    for (int i = 0; i < 4; ++i)
+      bytes[static_cast<std::size_t>(header.data_at - 4 + i)] =
+          static_cast<unsigned char>(held >> (8 * i));
+  }
   SDL_AudioSpec spec{};
   Uint8* buf = nullptr;
   Uint32 len = 0;
