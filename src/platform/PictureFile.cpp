@@ -28,15 +28,23 @@ QImage ReadPictureFile(const QString& path, QString* why) {
   } else {
     reader.setDecideFormatFromContent(true);
   }
-  const QSize size = reader.size();
-  if (!size.isValid() || size.isEmpty()) return fail(QStringLiteral("not a picture: ") + path);
-  if (static_cast<qint64>(size.width()) * size.height() > kMaxPicturePixels)
+  auto too_large = [&](QSize size) {
+    return static_cast<qint64>(size.width()) * size.height() > kMaxPicturePixels;
+  };
+  auto fail_too_large = [&](QSize size) {
     return fail(QStringLiteral("picture too large (%1 x %2): %3")
                     .arg(size.width())
                     .arg(size.height())
                     .arg(path));
+  };
+  const QSize size = reader.size();
+  if (!size.isValid() || size.isEmpty()) return fail(QStringLiteral("not a picture: ") + path);
+  if (too_large(size)) return fail_too_large(size);
   QImage image = reader.read();
   if (image.isNull()) return fail(QStringLiteral("cannot read the picture: ") + path);
+  // A header may name a smaller size than the picture it holds (a GIF's
+  // names its first frame, and the whole screen is decoded).
+  if (too_large(image.size())) return fail_too_large(image.size());
   return image;
 }
 

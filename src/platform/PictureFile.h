@@ -19,7 +19,9 @@ constexpr qint64 kMaxPicturePixels = 4096LL * 4096LL;
 
 // Reads a picture file, recognising the format by its content (a PNG named
 // .bmp loads as the PNG it is). The size is taken from the header and
-// checked before decoding. Empty with *why set when the file cannot be used.
+// checked before decoding, and the decoded picture's once more (the
+// toolkit's allocation limit bounds what a header that lies makes it
+// decode). Empty with *why set when the file cannot be used.
 QImage ReadPictureFile(const QString& path, QString* why = nullptr);
 
 // The same, throwing PictureLoadError, for handlers whose failure goes to

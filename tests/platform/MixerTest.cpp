@@ -46,6 +46,32 @@ QByteArray Wave16(int channels, const std::vector<std::int16_t>& samples) {
   return out + data;
 }
 
+// A float wave (32 or 64 bits a sample) at `rate` of one channel.
+QByteArray FloatWave(int bits, int rate, const std::vector<double>& samples) {
+  QByteArray data;
+  for (double s : samples) {
+    if (bits == 32) {
+      const float f = static_cast<float>(s);
+      data.append(reinterpret_cast<const char*>(&f), sizeof f);
+    } else {
+      data.append(reinterpret_cast<const char*>(&s), sizeof s);
+    }
+  }
+  QByteArray out("RIFF");
+  AppendLE(out, 36 + static_cast<std::uint32_t>(data.size()), 4);
+  out.append("WAVEfmt ");
+  AppendLE(out, 16, 4);
+  AppendLE(out, 3, 2);  // IEEE float
+  AppendLE(out, 1, 2);
+  AppendLE(out, static_cast<std::uint32_t>(rate), 4);
+  AppendLE(out, static_cast<std::uint32_t>(rate * bits / 8), 4);
+  AppendLE(out, static_cast<std::uint32_t>(bits / 8), 2);
+  AppendLE(out, static_cast<std::uint32_t>(bits), 2);
+  out.append("data");
+  AppendLE(out, static_cast<std::uint32_t>(data.size()), 4);
+  return out + data;
+}
+
 // A device sample back on the 16-bit scale of the files.
 int On16BitScale(float sample) { return static_cast<int>(std::lround(sample * 32768.0f)); }
 
@@ -182,6 +208,55 @@ TEST_F(MixerTest, TwoSoundsPlayingAtOnceComeOutAsTheirSum) {
   EXPECT_EQ(FirstDifference(high_seen, {high.begin(), high.end()}), "") << "the high tone";
   // Started together, they sound together nearly all the time.
   EXPECT_GT(together, frames / 2);
+}
+
+// A float wave may hold what is no number, infinities, or values far beyond
+// full scale (a damaged file): those play as silence and full scale, and
+// nothing but numbers within full scale reaches the device, also where the
+// sound is converted to the device's rate (whose filter would spread an
+// infinity over its neighbours and make them no numbers).
+TEST_F(MixerTest, FloatSamplesThatAreNoNumbersOrBeyondFullScalePlayAsSilenceOrFullScale) {
+  const double nan = std::nan("");
+  const double inf = HUGE_VAL;
+  struct Case {
+    const char* name;
+    int bits, rate;
+    double huge;  // beyond full scale, and within the sample's own range
+    // The samples that are not silence, where the rate is the engine's.
+    std::optional<std::vector<int>> levels;
+  };
+  const std::vector<int> levels{16384, 8192, -4096, 32768, -24576, 32768, -32768};
+  const Case cases[] = {
+      {"f32.wav", 32, kRate, 3e38, levels},
+      {"f64.wav", 64, kRate, 1e300, levels},
+      {"f32-slow.wav", 32, kRate / 2, 3e38, std::nullopt},
+      {"f64-slow.wav", 64, kRate / 2, 1e300, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<double> samples{0.5, nan, 0.25, inf, -0.125, -inf, 1.0, -0.75, c.huge, -c.huge};
+    // Long enough for the converter's filter to reach past the bad samples.
+    samples.insert(samples.end(), 64, 0.0);
+    dir.Write(c.name, FloatWave(c.bits, c.rate, samples));
+    PlayTogether({c.name});
+    EXPECT_TRUE(CloseTheDevice());
+    const QByteArray raw = dir.Read("device.raw");
+    std::vector<float> device(static_cast<std::size_t>(raw.size()) / sizeof(float));
+    std::memcpy(device.data(), raw.constData(), device.size() * sizeof(float));
+    int not_numbers = 0, beyond = 0;
+    std::vector<int> seen;
+    for (std::size_t i = 0; i < device.size(); i += 2) {
+      for (float f : {device[i], device[i + 1]}) {
+        not_numbers += !std::isfinite(f);
+        beyond += std::isfinite(f) && std::fabs(f) > 1.0f;
+      }
+      if (std::isfinite(device[i]) && device[i] != 0) seen.push_back(On16BitScale(device[i]));
+    }
+    EXPECT_EQ(not_numbers, 0);
+    EXPECT_EQ(beyond, 0);
+    EXPECT_FALSE(seen.empty()) << "the sound plays";
+    if (c.levels) EXPECT_EQ(FirstDifference(seen, *c.levels), "");
+  }
 }
 
 // A ramp whose samples count up (left) and down (right), about twice as long

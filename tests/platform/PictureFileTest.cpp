@@ -28,6 +28,20 @@ QByteArray BmpHeader(quint32 w, quint32 h) {
   return b;
 }
 
+// A GIF of one 1 x 1 frame on a screen of w x h pixels: the toolkit reads
+// the frame's size from the header, and decodes the whole screen.
+QByteArray GifScreen(quint16 w, quint16 h) {
+  QByteArray g("GIF89a");
+  AppendLE(g, w, 2);
+  AppendLE(g, h, 2);
+  g.append(QByteArray::fromHex("000000"));  // no colour table
+  g.append(',');
+  for (quint32 v : {0, 0, 1, 1}) AppendLE(g, v, 2);  // the frame: left, top, width, height
+  // Its pixel, and the end.
+  g.append(QByteArray::fromHex("0002024401003b"));
+  return g;
+}
+
 TEST(PictureFileTest, RefusesWhatIsNoUsablePictureBeforeDecoding) {
   ScratchDir dir;
   QDir(dir.Dir()).mkdir(QStringLiteral("folder.bmp"));
@@ -35,8 +49,10 @@ TEST(PictureFileTest, RefusesWhatIsNoUsablePictureBeforeDecoding) {
   dir.Write(QStringLiteral("huge.bmp"), BmpHeader(100000, 100000));
   dir.Write(QStringLiteral("wide.bmp"), BmpHeader(70000, 1000));
   dir.Write(QStringLiteral("text.bmp"), QByteArray("hello"));
-  for (const char* name :
-       {"folder.bmp", "empty.bmp", "huge.bmp", "wide.bmp", "text.bmp", "missing.bmp"}) {
+  // (Refused once decoded.)
+  dir.Write(QStringLiteral("screen.gif"), GifScreen(5000, 4000));
+  for (const char* name : {"folder.bmp", "empty.bmp", "huge.bmp", "wide.bmp", "text.bmp",
+                           "missing.bmp", "screen.gif"}) {
     QString why;
     EXPECT_TRUE(ReadPictureFile(dir.File(QString::fromLatin1(name)), &why).isNull()) << name;
     EXPECT_FALSE(why.isEmpty()) << name;
@@ -63,6 +79,8 @@ TEST(PictureFileTest, ReadsByContentWhateverTheName) {
   bmp.fill(Qt::blue);
   ASSERT_TRUE(bmp.save(dir.File(QStringLiteral("plain.bmp")), "BMP"));
   EXPECT_EQ(LoadPictureFile(dir.File(QStringLiteral("png.bmp"))).size(), QSize(12, 7));
+  dir.Write(QStringLiteral("small-screen.gif"), GifScreen(3, 2));
+  EXPECT_EQ(LoadPictureFile(dir.File(QStringLiteral("small-screen.gif"))).size(), QSize(3, 2));
   const QImage read = LoadPictureFile(dir.File(QStringLiteral("plain.bmp")));
   EXPECT_EQ(read.size(), QSize(5, 4));
   EXPECT_EQ(read.pixel(2, 2), qRgb(0, 0, 255));

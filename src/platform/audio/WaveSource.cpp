@@ -39,6 +39,14 @@ std::int16_t ALaw(unsigned char a) {
   return static_cast<std::int16_t>((a & 0x80) ? t : -t);
 }
 
+// A float sample as the converter takes it: what is no number is silence,
+// and what lies beyond full scale is full scale (the converter's filter
+// would spread an infinity, or a sum beyond the float range, over its
+// neighbours as samples that are no numbers).
+float FullScale(double v) {
+  return std::isfinite(v) ? static_cast<float>(std::clamp(v, -1.0, 1.0)) : 0.0f;
+}
+
 using Kind = WaveHeader::Kind;
 
 // The SDL sample format that a kind is handed to the converter in (some
@@ -49,7 +57,7 @@ SDL_AudioFormat ConverterFormat(Kind kind) {
     case Kind::S16: return AUDIO_S16LSB;
     case Kind::S24: return AUDIO_S32SYS;
     case Kind::S32: return AUDIO_S32LSB;
-    case Kind::F32: return AUDIO_F32LSB;
+    case Kind::F32: return AUDIO_F32SYS;
     case Kind::F64: return AUDIO_F32SYS;
     case Kind::MuLaw:
     case Kind::ALaw: return AUDIO_S16SYS;
@@ -135,13 +143,23 @@ class WaveSource : public Source {
                                              static_cast<std::uint32_t>(src[3 * i + 2]) << 24);
         break;
       }
+      case Kind::F32: {
+        cooked_.resize(n);
+        auto* dst = reinterpret_cast<float*>(cooked_.data());
+        for (std::size_t i = 0; i < n / 4; ++i) {
+          float v;
+          std::memcpy(&v, src + 4 * i, 4);
+          dst[i] = FullScale(v);
+        }
+        break;
+      }
       case Kind::F64: {
         cooked_.resize(n / 2);
         auto* dst = reinterpret_cast<float*>(cooked_.data());
         for (std::size_t i = 0; i < n / 8; ++i) {
           double v;
           std::memcpy(&v, src + 8 * i, 8);
-          dst[i] = std::isfinite(v) ? static_cast<float>(v) : 0.0f;
+          dst[i] = FullScale(v);
         }
         break;
       }
@@ -176,6 +194,14 @@ std::unique_ptr<Source> MakeWaveSource(std::shared_ptr<SoundFile> file, const Wa
   if (file->size() > kMaxCompressedBytes) throw SoundFormatError("compressed wave too large");
   std::vector<unsigned char> bytes(static_cast<std::size_t>(file->size()));
   if (!file->ReadAt(bytes.data(), bytes.size(), 0)) throw SoundFormatError("cannot read the wave");
+  // SDL sets aside what the data chunk claims before it reads the chunk: a
+  // small file claiming gigabytes is given the length it holds.
+  if (header.data_at >= 4 && header.data_at <= file->size()) {
+    const auto held = static_cast<std::uint32_t>(header.data_len);
+    for (int i = 0; i < 4; ++i)
+      bytes[static_cast<std::size_t>(header.data_at - 4 + i)] =
+          static_cast<unsigned char>(held >> (8 * i));
+  }
   SDL_AudioSpec spec{};
   Uint8* buf = nullptr;
   Uint32 len = 0;
