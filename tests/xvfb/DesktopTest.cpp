@@ -327,6 +327,7 @@ TEST_F(X11DesktopTest, AToolWindowIsOnEveryWorkspaceAndInNoTaskListFromEachMap) 
   const Atom skip_taskbar = wm.Intern("_NET_WM_STATE_SKIP_TASKBAR");
   const Atom skip_pager = wm.Intern("_NET_WM_STATE_SKIP_PAGER");
   const Atom above = wm.Intern("_NET_WM_STATE_ABOVE");
+  const Atom sticky = wm.Intern("_NET_WM_STATE_STICKY");
   wm.SetCurrentDesktop(1);
   QWidget button;
   button.resize(47, 47);
@@ -340,6 +341,7 @@ TEST_F(X11DesktopTest, AToolWindowIsOnEveryWorkspaceAndInNoTaskListFromEachMap) 
   EXPECT_TRUE(seen->Has(skip_taskbar) && seen->Has(skip_pager));
   EXPECT_TRUE(seen->Has(above)) << "the toolkit's own state is kept beside ours";
   EXPECT_EQ(seen->desktop, 0xFFFFFFFFul) << "every workspace, not the one in view";
+  EXPECT_TRUE(seen->Has(sticky)) << "xfwm4 reads the desktop as its last workspace without it";
 
   // Top-most off and on while it shows: the toolkit asks the window manager
   // for the "above" state alone.
@@ -369,6 +371,7 @@ TEST_F(X11DesktopTest, AToolWindowIsOnEveryWorkspaceAndInNoTaskListFromEachMap) 
     EXPECT_TRUE(again->Has(skip_taskbar) && again->Has(skip_pager));
     EXPECT_EQ(again->Has(above), above_wanted);
     EXPECT_EQ(again->desktop, 0xFFFFFFFFul);
+    EXPECT_TRUE(again->Has(sticky));
   };
   show_again("top-most changed while it showed", true, true);
   show_again("top-most changed while it was hidden", false, false);
@@ -447,6 +450,7 @@ TEST_F(X11DesktopTest, EveryOtherWindowOpensOnTheWorkspaceInViewOutOfTaskLists) 
     const auto seen = wm.AwaitMapRequest(NativeWindow(dialog));
     ASSERT_TRUE(seen);
     EXPECT_TRUE(seen->Has(skip_taskbar) && seen->Has(skip_pager));
+    EXPECT_FALSE(seen->Has(wm.Intern("_NET_WM_STATE_STICKY"))) << "it stays on its workspace";
     EXPECT_EQ(seen->desktop, c.desktop);
     EXPECT_FALSE(ws::OnEveryDesktop(&dialog));
   }
