@@ -141,6 +141,41 @@ TEST_F(X11DesktopTest, AWindowThatIsGoneIsNotAskedForAndDoesNoHarm) {
   EXPECT_EQ(desktop.ForegroundWindow(), widget.winId());
 }
 
+// Each new _NET_ACTIVE_WINDOW is told once, from the toolkit's own events,
+// except one set while a mouse button is held.
+TEST_F(X11DesktopTest, TheWatchTellsOfEachNewForegroundWindowWhileNoButtonIsHeld) {
+  StandInWindowManager wm;
+  X11Desktop desktop;
+  std::vector<WindowHandle> told;
+  desktop.WatchForeground([&](WindowHandle w) { told.push_back(w); });
+  const auto settle = [] {
+    XSync(QtDisplay(), False);
+    QTest::qWait(200);
+  };
+  wm.SetActiveProperty(0x00abc001);
+  settle();
+  wm.SetActiveProperty(0x00abc001);  // the same again: nothing new
+  settle();
+  wm.SetActiveProperty(0x00abc002);
+  settle();
+  EXPECT_EQ(told, (std::vector<WindowHandle>{0x00abc001, 0x00abc002}));
+
+  ASSERT_EQ(QProcess::execute("xdotool", {"mousemove", "5", "5", "mousedown", "1"}), 0);
+  wm.SetActiveProperty(0x00abc003);
+  settle();
+  ASSERT_EQ(QProcess::execute("xdotool", {"mouseup", "1"}), 0);
+  EXPECT_EQ(told.size(), 2u) << "told of a change made during a press";
+
+  wm.DeleteActiveProperty();
+  settle();
+  EXPECT_EQ(told.back(), 0u) << "no foreground window";
+
+  desktop.WatchForeground({});
+  wm.SetActiveProperty(0x00abc004);
+  settle();
+  EXPECT_NE(told.back(), 0x00abc004u) << "told after the watch ended";
+}
+
 TEST_F(X11DesktopTest, ShiftDownFollowsTheKeyboard) {
   X11Desktop desktop;
   EXPECT_FALSE(desktop.ShiftDown());
