@@ -64,7 +64,7 @@ void FlushWindowSystem();
 // Top-most on or off, without moving, sizing or activating the window. The
 // window manager keeps a top-most window above the others; on an X server
 // without one, the program raises it itself whenever another program's
-// window (or one of its own that is not top-most) covers it.
+// window covers it (its own windows stack as they are shown).
 void SetTopMost(QWidget* w, bool on);
 bool IsTopMost(const QWidget* w);
 
