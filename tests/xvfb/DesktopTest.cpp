@@ -141,6 +141,41 @@ TEST_F(X11DesktopTest, AWindowThatIsGoneIsNotAskedForAndDoesNoHarm) {
   EXPECT_EQ(desktop.ForegroundWindow(), widget.winId());
 }
 
+// Each new _NET_ACTIVE_WINDOW is told once, from the toolkit's own events,
+// except one set while a mouse button is held.
+TEST_F(X11DesktopTest, TheWatchTellsOfEachNewForegroundWindowWhileNoButtonIsHeld) {
+  StandInWindowManager wm;
+  X11Desktop desktop;
+  std::vector<WindowHandle> told;
+  desktop.WatchForeground([&](WindowHandle w) { told.push_back(w); });
+  const auto settle = [] {
+    XSync(QtDisplay(), False);
+    QTest::qWait(200);
+  };
+  wm.SetActiveProperty(0x00abc001);
+  settle();
+  wm.SetActiveProperty(0x00abc001);  // the same again: nothing new
+  settle();
+  wm.SetActiveProperty(0x00abc002);
+  settle();
+  EXPECT_EQ(told, (std::vector<WindowHandle>{0x00abc001, 0x00abc002}));
+
+  ASSERT_EQ(QProcess::execute("xdotool", {"mousemove", "5", "5", "mousedown", "1"}), 0);
+  wm.SetActiveProperty(0x00abc003);
+  settle();
+  ASSERT_EQ(QProcess::execute("xdotool", {"mouseup", "1"}), 0);
+  EXPECT_EQ(told.size(), 2u) << "told of a change made during a press";
+
+  wm.DeleteActiveProperty();
+  settle();
+  EXPECT_EQ(told.back(), 0u) << "no foreground window";
+
+  desktop.WatchForeground({});
+  wm.SetActiveProperty(0x00abc004);
+  settle();
+  EXPECT_NE(told.back(), 0x00abc004u) << "told after the watch ended";
+}
+
 TEST_F(X11DesktopTest, ShiftDownFollowsTheKeyboard) {
   X11Desktop desktop;
   EXPECT_FALSE(desktop.ShiftDown());
@@ -327,6 +362,7 @@ TEST_F(X11DesktopTest, AToolWindowIsOnEveryWorkspaceAndInNoTaskListFromEachMap) 
   const Atom skip_taskbar = wm.Intern("_NET_WM_STATE_SKIP_TASKBAR");
   const Atom skip_pager = wm.Intern("_NET_WM_STATE_SKIP_PAGER");
   const Atom above = wm.Intern("_NET_WM_STATE_ABOVE");
+  const Atom sticky = wm.Intern("_NET_WM_STATE_STICKY");
   wm.SetCurrentDesktop(1);
   QWidget button;
   button.resize(47, 47);
@@ -340,6 +376,7 @@ TEST_F(X11DesktopTest, AToolWindowIsOnEveryWorkspaceAndInNoTaskListFromEachMap) 
   EXPECT_TRUE(seen->Has(skip_taskbar) && seen->Has(skip_pager));
   EXPECT_TRUE(seen->Has(above)) << "the toolkit's own state is kept beside ours";
   EXPECT_EQ(seen->desktop, 0xFFFFFFFFul) << "every workspace, not the one in view";
+  EXPECT_TRUE(seen->Has(sticky)) << "xfwm4 reads the desktop as its last workspace without it";
 
   // Top-most off and on while it shows: the toolkit asks the window manager
   // for the "above" state alone.
@@ -369,6 +406,7 @@ TEST_F(X11DesktopTest, AToolWindowIsOnEveryWorkspaceAndInNoTaskListFromEachMap) 
     EXPECT_TRUE(again->Has(skip_taskbar) && again->Has(skip_pager));
     EXPECT_EQ(again->Has(above), above_wanted);
     EXPECT_EQ(again->desktop, 0xFFFFFFFFul);
+    EXPECT_TRUE(again->Has(sticky));
   };
   show_again("top-most changed while it showed", true, true);
   show_again("top-most changed while it was hidden", false, false);
@@ -447,6 +485,7 @@ TEST_F(X11DesktopTest, EveryOtherWindowOpensOnTheWorkspaceInViewOutOfTaskLists) 
     const auto seen = wm.AwaitMapRequest(NativeWindow(dialog));
     ASSERT_TRUE(seen);
     EXPECT_TRUE(seen->Has(skip_taskbar) && seen->Has(skip_pager));
+    EXPECT_FALSE(seen->Has(wm.Intern("_NET_WM_STATE_STICKY"))) << "it stays on its workspace";
     EXPECT_EQ(seen->desktop, c.desktop);
     EXPECT_FALSE(ws::OnEveryDesktop(&dialog));
   }
@@ -461,6 +500,149 @@ TEST_F(X11DesktopTest, EveryOtherWindowOpensOnTheWorkspaceInViewOutOfTaskLists) 
   const auto seen = wm.Read(NativeWindow(menu));
   EXPECT_FALSE(seen.Has(skip_taskbar));
   EXPECT_FALSE(seen.desktop);
+}
+
+// --- Staying above the others where no window manager stacks the windows
+
+// Another program's windows, on a connection of its own.
+class OtherProgram {
+ public:
+  OtherProgram() : display_(XOpenDisplay(nullptr)) {}
+  ~OtherProgram() { XCloseDisplay(display_); }
+
+  Window Open(QRect place, bool override_redirect = false) {
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = override_redirect;
+    attributes.background_pixel = 0;
+    const Window w = XCreateWindow(
+        display_, DefaultRootWindow(display_), place.x(), place.y(),
+        static_cast<unsigned>(place.width()), static_cast<unsigned>(place.height()), 0,
+        CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(display_, w);
+    XSync(display_, False);
+    return w;
+  }
+  void Close(Window w) {
+    XDestroyWindow(display_, w);
+    XSync(display_, False);
+  }
+  void Raise(Window w) {
+    XRaiseWindow(display_, w);
+    XSync(display_, False);
+  }
+  // Claims to be a window manager that does not reparent windows (the
+  // screen's ICCCM selection), or ends as one ends: its window goes.
+  void ClaimWindowManager(bool on) {
+    if (on) {
+      manager_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
+      XSetSelectionOwner(display_, XInternAtom(display_, "WM_S0", False), manager_, CurrentTime);
+    } else {
+      XDestroyWindow(display_, manager_);
+    }
+    XSync(display_, False);
+  }
+  // Whether a lies above b among the root window's children.
+  bool IsAbove(Window a, Window b) {
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    XSync(display_, False);
+    if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count))
+      return false;
+    const std::vector<Window> order(children, children + count);
+    XFree(children);
+    const auto ia = std::find(order.begin(), order.end(), a);
+    const auto ib = std::find(order.begin(), order.end(), b);
+    return ia != order.end() && ib != order.end() && ia > ib;
+  }
+
+ private:
+  Display* display_;
+  Window manager_ = 0;
+};
+
+// Waits up to ms for a to lie above b (handling the program's events);
+// whether it does at the end.
+bool ComesAbove(OtherProgram& other, Window a, Window b, int ms = 2000) {
+  QTest::qWaitFor([&] { return other.IsAbove(a, b); }, ms);
+  return other.IsAbove(a, b);
+}
+
+TEST_F(X11DesktopTest, WithoutAWindowManagerTheTopMostAndGlanceWindowsStayAboveTheOthers) {
+  OtherProgram other;
+  QWidget button;
+  button.setGeometry(100, 100, 47, 47);
+  ws::MakeToolWindow(&button);
+  ws::SetTopMost(&button, true);
+  button.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&button));
+  const Window b = NativeWindow(button);
+  const QRect over_button(80, 80, 200, 200);
+
+  // A window opened over it, and one raised over it later.
+  const Window opened = other.Open(over_button);
+  EXPECT_TRUE(ComesAbove(other, b, opened)) << "left under a window opened later";
+  const Window raised = other.Open(QRect(400, 400, 50, 50));
+  ASSERT_TRUE(other.IsAbove(raised, b));
+  other.Raise(opened);
+  EXPECT_TRUE(ComesAbove(other, b, opened)) << "left under a window raised later";
+
+  // The toolkit sets its own event mask again when the window's flags change.
+  ws::SetAcceptsFocus(&button, true);
+  ws::SetAcceptsFocus(&button, false);
+  other.Raise(opened);
+  EXPECT_TRUE(ComesAbove(other, b, opened)) << "no longer kept after a change of its flags";
+
+  // Another program's menu (override-redirect) stays above it, also when a
+  // window raised under the menu covers it then.
+  const Window menu = other.Open(QRect(90, 90, 60, 120), true);
+  QTest::qWait(300);
+  EXPECT_TRUE(other.IsAbove(menu, b));
+  other.Raise(opened);
+  other.Raise(menu);
+  EXPECT_TRUE(ComesAbove(other, b, opened)) << "left under a window raised under a menu";
+  EXPECT_TRUE(other.IsAbove(menu, b));
+  other.Close(menu);
+
+  // A window of the program's own shown over it stays above it (a dialog).
+  QWidget dialog;
+  dialog.setGeometry(60, 60, 150, 150);
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  EXPECT_FALSE(ComesAbove(other, b, NativeWindow(dialog), 500))
+      << "raised over a window of the program's own";
+  dialog.hide();
+
+  // Off: an ordinary window.
+  ws::SetTopMost(&button, false);
+  other.Raise(opened);
+  EXPECT_FALSE(ComesAbove(other, b, opened, 500)) << "raised with the top-most state off";
+  ws::SetTopMost(&button, true);
+  EXPECT_TRUE(ComesAbove(other, b, opened)) << "turning it on raises it";
+
+  // The glance window is kept above the others whatever its top-most state,
+  // also under a window manager (it bypasses it), which keeps the top-most
+  // button itself.
+  QWidget glance;
+  glance.setGeometry(120, 120, 100, 100);
+  ws::MakeGlanceWindow(&glance);
+  glance.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&glance));
+  const Window g = NativeWindow(glance);
+  other.ClaimWindowManager(true);
+  other.Raise(opened);
+  EXPECT_TRUE(ComesAbove(other, g, opened));
+  EXPECT_FALSE(ComesAbove(other, b, opened, 500)) << "stacked past the window manager";
+  other.ClaimWindowManager(false);
+  EXPECT_TRUE(ComesAbove(other, b, opened)) << "left covered after the window manager ended";
+
+  // The program's own kept windows keep their order: neither is raised over
+  // the other for covering it.
+  other.Raise(opened);
+  ASSERT_TRUE(ComesAbove(other, b, opened) && ComesAbove(other, g, opened));
+  const bool glance_on_top = other.IsAbove(g, b);
+  QTest::qWait(500);
+  EXPECT_EQ(other.IsAbove(g, b), glance_on_top);
 }
 
 TEST_F(X11DesktopTest, APressOnAWindowThatAModalDialogBlocksBringsTheDialogHere) {
