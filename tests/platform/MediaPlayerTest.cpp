@@ -1057,6 +1057,38 @@ TEST_F(SdlMediaPlayerTest, AModuleThatCannotBeLoadedFailsThePlayOnly) {
   EXPECT_TRUE(WaitFor([&] { return seen.count == 1; }));
 }
 
+// A module that failed to load is not looked for again while its file stays
+// as it was: every reschedule of an armed alarm asks for the sound stack
+// ahead, and none of them starts a loader for nothing. A file that appears
+// or changes is tried again, and a module that then loads is used.
+TEST_F(SdlMediaPlayerTest, AModuleThatFailedIsLookedForAgainOnlyWhenItsFileChanges) {
+  const QString path = dir.File("engine.so");
+  SoundModule module({path});
+  auto player = CreateModuleMediaPlayer(module);
+  player->SetFileName(dir.File("tone.wav"));
+  const auto tries = [&](int times) {
+    for (int i = 0; i < times; ++i) {
+      player->PrepareFor(dir.File("tone.wav"));
+      module.WaitForLoad();
+      EXPECT_THROW(player->Open(), MediaError);
+    }
+    return module.Attempts();
+  };
+  EXPECT_EQ(tries(3), 1) << "missing";
+  dir.Write("engine.so", "text, not a shared library\n");
+  EXPECT_EQ(tries(3), 2) << "a file that appeared";
+  dir.Write("engine.so", "another text, still not a shared library\n");
+  EXPECT_EQ(tries(3), 3) << "a file that changed";
+  QFile::remove(path);
+  ASSERT_TRUE(QFile::link(BuiltExeDir() + QStringLiteral("tickwell_audio.so"), path));
+  player->PrepareFor(dir.File("tone.wav"));
+  module.WaitForLoad();
+  EXPECT_NE(module.Loaded(), nullptr) << "the module put in its place";
+  EXPECT_NO_THROW(player->Open());
+  EXPECT_EQ(module.Attempts(), 4);
+  player->Close();
+}
+
 TEST(FakeMediaPlayerTest, RecordsCallsAndQueuesNotificationsUntilDelivered) {
   FakeMediaPlayer player;
   int notified = 0;
