@@ -8,6 +8,7 @@
 #include <QShowEvent>
 #include <QStyle>
 #include <QTimer>
+#include <optional>
 
 #include "alarms/AlarmDial.h"
 #include "alarms/Tform_aop.h"
@@ -21,6 +22,9 @@
 #include "platform/WindowServices.h"
 
 namespace {
+
+const QString kSetButNotSaved =
+    QStringLiteral("アラームは設定しましたが、設定ファイルに保存できませんでした。");
 
 constexpr int kPanelWidth = 329;
 constexpr int kPanelHeight = 113;
@@ -253,11 +257,9 @@ void TForm3::btnokClick() {
     mspin[N]->ClampToRange();
     hspin[N]->ClampToRange();
   }
-  // The file and the slots change together or not at all: the new times are
-  // written from a copy, and the slots take them once the file is replaced.
-  SharedState next = state_;
+  // The slots take the user's choice for this run whatever the file does.
   for (int N = 1; N <= 6; ++N) {
-    Talarm& a = next.alarms[static_cast<std::size_t>(N)];
+    Talarm& a = state_.alarms[static_cast<std::size_t>(N)];
     // The handlers leave 0..23 and 0..59; folding keeps a time of day even
     // for a text that was never through them.
     const int h = ((hspin[N]->Value() % 24) + 24) % 24;
@@ -265,16 +267,18 @@ void TForm3::btnokClick() {
     a.onset = btn_set[N]->Down();
     a.time = EncodeTime(h, m, 0);
   }
-  WriteAlarmTimes(host_.IniPath(), next);
-  for (int N = 1; N <= 6; ++N) {
-    const auto i = static_cast<std::size_t>(N);
-    state_.alarms[i].onset = next.alarms[i].onset;
-    state_.alarms[i].time = next.alarms[i].time;
+  std::optional<IniWriteError> not_saved;
+  try {
+    WriteAlarmTimes(host_.IniPath(), state_);
+  } catch (const IniWriteError& e) {
+    not_saved.emplace(kSetButNotSaved, e);
   }
   host_.AlarmsChanged();
   host_.ReloadCentrePicture();
   host_.DrawTimerMarks();
   accept();
+  // Said once the dialog has closed: the alarms are set, the file is not.
+  if (not_saved) throw *not_saved;
 }
 
 void TForm3::Btn_alarmop1Click(int N) {

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QStyle>
+#include <optional>
 
 #include "core/ButtonHost.h"
 #include "core/Settings.h"
@@ -30,6 +31,30 @@ constexpr int kRollStep = 2;
 constexpr int kRollMsOnScreen = 120;
 
 const QString kSoundFilter = QStringLiteral("wave,MIDIファイル (*.wav *.wave *.mid)");
+
+const QString kOptionsSetButNotSaved =
+    QStringLiteral("オプションは設定しましたが、設定ファイルに保存できませんでした。");
+
+// What the user is told when a chosen sound file cannot be kept; empty when
+// it can.
+QString SoundPathRefusal(IniValueFault fault) {
+  const QString refused = QStringLiteral("このファイルは選べません（前のファイルのままです）。\n");
+  switch (fault) {
+    case IniValueFault::None:
+      return {};
+    case IniValueFault::LineBreak:
+      return refused +
+             QStringLiteral("ファイルのパスに改行が含まれているため、設定ファイルに保存できません。");
+    case IniValueFault::Encoding:
+      return refused + QStringLiteral(
+                           "ファイルのパスに設定ファイルの文字コードで書けない文字が含まれているため、"
+                           "設定ファイルに保存できません。");
+    case IniValueFault::TooLong:
+      return refused + QStringLiteral("ファイルのパスが長すぎるため、設定ファイルに保存できません"
+                                      "（保存できるのは 2047 バイトまでです）。");
+  }
+  return {};
+}
 
 }  // namespace
 
@@ -252,7 +277,15 @@ void Tform_aop::Button1Click() {
   const QString chosen = services_.messages.AskOpenFileName(
       {QStringLiteral("ファイルを開く"), kSoundFilter, start, QStringLiteral("wav")});
   if (chosen.isEmpty()) return;
-  SetSoundPath(QFileInfo(chosen).absoluteFilePath());
+  const QString path = QFileInfo(chosen).absoluteFilePath();
+  // A path the settings file would store changed (or not at all) is
+  // refused now, rather than the sound going silent after the next start.
+  const QString refusal = SoundPathRefusal(CheckSoundPath(host_.IniPath(), path));
+  if (!refusal.isEmpty()) {
+    services_.messages.ShowError(refusal);
+    return;
+  }
+  SetSoundPath(path);
 }
 
 void Tform_aop::Button2Click() {
@@ -285,8 +318,15 @@ void Tform_aop::BitBtn1Click() {
   a.times = SpinEdit3->Value();
   a.one = CheckBox2->isChecked();
   a.showclock = CheckBox3->isChecked();
-  WriteAlarmOptions(host_.IniPath(), state_, slot);
+  // The slot takes the options for this run whatever the file does.
+  std::optional<IniWriteError> not_saved;
+  try {
+    WriteAlarmOptions(host_.IniPath(), state_, slot);
+  } catch (const IniWriteError& e) {
+    not_saved.emplace(kOptionsSetButNotSaved, e);
+  }
   accept();
+  if (not_saved) throw *not_saved;
 }
 
 void Tform_aop::BitBtn2Click() { reject(); }

@@ -32,7 +32,7 @@
 namespace {
 
 // A showing this soon after the last release is a quick re-press.
-constexpr double kQuickRepressSeconds = 3.0;
+constexpr long long kQuickRepressMs = 3000;
 // How long the monitors stay unchanged before the button is looked at.
 constexpr int kMonitorsSettleMs = 500;
 
@@ -437,6 +437,7 @@ void TForm1::ShowDateHint() {
 void TForm1::Image1MouseUp(TMouseButton, TShiftState, int, int) {
   if (AlarmPictureShows()) return;
   last_release_time = services_.clock.Now();
+  last_release_boot_ms = services_.clock.BoottimeMs();
   shift_at_press = false;
   SetRestingLayout();
   if (clock_window_) clock_window_->hide();
@@ -451,9 +452,12 @@ void TForm1::Image1MouseUp(TMouseButton, TShiftState, int, int) {
 void TForm1::ShowClockWindow() {
   state_.show_effect = effect_day && services_.random.Next(5) == 0;
   if (state_.alarms[0].onset) {
-    const bool quick =
-        last_release_time != 0 &&
-        (services_.clock.Now() - last_release_time) * kSecondsPerDay < kQuickRepressSeconds;
+    // Timed on a clock that the wall clock's setting leaves alone and that
+    // runs on through a suspend: a clock set back makes no press quick, and
+    // a press after the machine slept is not quick either.
+    const long long since_release =
+        last_release_boot_ms ? services_.clock.BoottimeMs() - *last_release_boot_ms : -1;
+    const bool quick = since_release >= 0 && since_release < kQuickRepressMs;
     const bool previous = state_.show_countdown;
     switch (state_.houhou) {
       case kHouhouShift:

@@ -9,6 +9,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "alarms/AlarmDispatcher.h"
 #include "core/ButtonHost.h"
@@ -149,6 +150,7 @@ class TForm1 : public QWidget, public ButtonHost, private AlarmView {
   // Run-time state of the button.
   bool effect_day = false;  // opening effects can occur during this run
   TDateTime last_release_time = 0;
+  std::optional<long long> last_release_boot_ms;  // the boot-time clock at that release
   bool shift_at_press = false;
   WindowHandle hover_foreground = 0;  // foreground window at the last move over the centre
   WindowHandle saved_foreground = 0;  // made foreground again at the release

@@ -2,6 +2,7 @@
 #include "core/Settings.h"
 
 #include <algorithm>
+#include <exception>
 #include <initializer_list>
 #include <limits>
 #include <variant>
@@ -225,6 +226,79 @@ void WriteFile(const QString& ini_path, Fn&& write) {
 constexpr int kFirstAlarm = 1;
 constexpr int kLastAlarm = 6;
 
+const std::initializer_list<const Key*> kOptionKeys = {&kOne,   &kSound, &kWavepath,
+                                                      &kLimit, &kTimes, &kShowclock};
+const std::initializer_list<const Key*> kAppearanceKeys = {
+    &kTokeiSize, &kTokeiHouhou, &kColorHh,      &kColorMm,     &kColorSs,    &kColorJiku,
+    &kColorBan,  &kColorWakuIn, &kColorWakuOut, &kColorMemori, &kColorTmark, &kColorCdhh,
+    &kColorCdmm, &kColorCdss,   &kColorCdbk,    &kColorCdsp,   &kDaiza,      &kButton,
+    &kAlarm,     &kFacepic,     &kFacepath,     &kPosSize};
+
+void WriteAlarmTimeKeys(IniFile& ini, const SharedState& state) {
+  for (int slot = kFirstAlarm; slot <= kLastAlarm; ++slot)
+    WriteKeys(ini, {&kOnset, &kTime}, {&state, nullptr, slot});
+}
+
+void WriteDurationKeys(IniFile& ini, int hours, int minutes) {
+  const QString section = SlotSection(0);
+  ini.WriteInteger(section, U(kTime.key), hours);
+  ini.WriteInteger(section, U(kTime.key2), minutes);
+}
+
+// Writes what earlier writers could not save, from the state as it is now.
+// A part whose value the file's encoding cannot hold can never be saved: it
+// is left out (and dropped) rather than ending this writer too.
+void WriteBacklog(IniFile& ini, SharedState& state) {
+  UnsavedSettings& unsaved = state.unsaved;
+  const auto part = [&](auto&& write) {
+    try {
+      write();
+      return true;
+    } catch (const IniWriteError&) {
+      return false;
+    }
+  };
+  if (unsaved.alarm_times && !part([&] { WriteAlarmTimeKeys(ini, state); }))
+    unsaved.alarm_times = false;
+  for (int slot = 0; slot <= kLastAlarm; ++slot) {
+    bool& options = unsaved.alarm_options[static_cast<std::size_t>(slot)];
+    if (options && !part([&] { WriteKeys(ini, kOptionKeys, {&state, nullptr, slot}); }))
+      options = false;
+  }
+  if (unsaved.appearance && !part([&] { WriteKeys(ini, kAppearanceKeys, {&state, nullptr, 0}); }))
+    unsaved.appearance = false;
+  if (const auto d = unsaved.countdown_duration;
+      d && !part([&] { WriteDurationKeys(ini, d->first, d->second); }))
+    unsaved.countdown_duration.reset();
+}
+
+// A writer of the user's settings: what earlier ones could not save goes
+// along with its own keys. When the file is replaced, everything is saved;
+// when it cannot be, the writer's own part joins what is unsaved
+// (note_unsaved) and the error goes on to the caller.
+template <class Fn, class Note>
+void WriteSettings(const QString& ini_path, SharedState& state, Fn&& write, Note&& note_unsaved) {
+  IniFile ini(ini_path);
+  WriteBacklog(ini, state);
+  std::exception_ptr refused;  // a value of the writer's own that the encoding cannot hold
+  try {
+    write(ini);
+  } catch (const IniWriteError&) {
+    refused = std::current_exception();
+  }
+  try {
+    MakeSettingsFolder(ini_path);
+    ini.Commit();
+  } catch (const IniWriteError&) {
+    note_unsaved(state.unsaved);
+    throw;
+  }
+  state.unsaved = {};
+  // Saved up to the value refused, as a file that cannot be written would
+  // end the writer there.
+  if (refused) std::rethrow_exception(refused);
+}
+
 }  // namespace
 
 QString SlotSection(int slot) {
@@ -248,16 +322,20 @@ void LoadSettings(const QString& ini_path, const QString& exe_dir, SharedState& 
         &kAlarm,     &kPosSize,      &kFacepic,     &kFacepath});
 }
 
-void WriteShutdown(const QString& ini_path, const SharedState& state, std::int32_t top,
+void WriteShutdown(const QString& ini_path, SharedState& state, std::int32_t top,
                    std::int32_t left) {
   ButtonPlacement placement;
   placement.top = top;
   placement.left = left;
-  WriteFile(ini_path, [&](IniFile& ini) {
-    WriteKeys(ini, {&kPosTop, &kPosLeft}, {&state, &placement, 0});
-    for (int slot = kFirstAlarm; slot <= kLastAlarm; ++slot)
-      WriteKeys(ini, {&kOnset}, {&state, &placement, slot});
-  });
+  WriteSettings(
+      ini_path, state,
+      [&](IniFile& ini) {
+        WriteKeys(ini, {&kPosTop, &kPosLeft}, {&state, &placement, 0});
+        for (int slot = kFirstAlarm; slot <= kLastAlarm; ++slot)
+          WriteKeys(ini, {&kOnset}, {&state, &placement, slot});
+      },
+      // Nothing writes after the shut-down.
+      [](UnsavedSettings&) {});
 }
 
 void WriteOnFront(const QString& ini_path, bool onfront) {
@@ -268,37 +346,35 @@ void WriteOnFront(const QString& ini_path, bool onfront) {
   });
 }
 
-void WriteAppearance(const QString& ini_path, const SharedState& state) {
-  WriteFile(ini_path, [&](IniFile& ini) {
-    WriteKeys(ini,
-              {&kTokeiSize, &kTokeiHouhou, &kColorHh,      &kColorMm,     &kColorSs,    &kColorJiku,
-               &kColorBan,  &kColorWakuIn, &kColorWakuOut, &kColorMemori, &kColorTmark, &kColorCdhh,
-               &kColorCdmm, &kColorCdss,   &kColorCdbk,    &kColorCdsp,   &kDaiza,      &kButton,
-               &kAlarm,     &kFacepic,     &kFacepath,     &kPosSize},
-              {&state, nullptr, 0});
-  });
+void WriteAppearance(const QString& ini_path, SharedState& state) {
+  WriteSettings(
+      ini_path, state, [&](IniFile& ini) { WriteKeys(ini, kAppearanceKeys, {&state, nullptr, 0}); },
+      [](UnsavedSettings& unsaved) { unsaved.appearance = true; });
 }
 
-void WriteAlarmOptions(const QString& ini_path, const SharedState& state, int slot) {
-  WriteFile(ini_path, [&](IniFile& ini) {
-    WriteKeys(ini, {&kOne, &kSound, &kWavepath, &kLimit, &kTimes, &kShowclock},
-              {&state, nullptr, slot});
-  });
+void WriteAlarmOptions(const QString& ini_path, SharedState& state, int slot) {
+  WriteSettings(
+      ini_path, state,
+      [&](IniFile& ini) { WriteKeys(ini, kOptionKeys, {&state, nullptr, slot}); },
+      [slot](UnsavedSettings& unsaved) {
+        unsaved.alarm_options[static_cast<std::size_t>(slot)] = true;
+      });
 }
 
-void WriteAlarmTimes(const QString& ini_path, const SharedState& state) {
-  WriteFile(ini_path, [&](IniFile& ini) {
-    for (int slot = kFirstAlarm; slot <= kLastAlarm; ++slot)
-      WriteKeys(ini, {&kOnset, &kTime}, {&state, nullptr, slot});
-  });
+void WriteAlarmTimes(const QString& ini_path, SharedState& state) {
+  WriteSettings(
+      ini_path, state, [&](IniFile& ini) { WriteAlarmTimeKeys(ini, state); },
+      [](UnsavedSettings& unsaved) { unsaved.alarm_times = true; });
 }
 
-void WriteCountdownDuration(const QString& ini_path, int hours, int minutes) {
-  WriteFile(ini_path, [&](IniFile& ini) {
-    const QString section = SlotSection(0);
-    ini.WriteInteger(section, U(kTime.key), hours);
-    ini.WriteInteger(section, U(kTime.key2), minutes);
-  });
+void WriteCountdownDuration(const QString& ini_path, SharedState& state, int hours, int minutes) {
+  WriteSettings(
+      ini_path, state, [&](IniFile& ini) { WriteDurationKeys(ini, hours, minutes); },
+      [=](UnsavedSettings& unsaved) { unsaved.countdown_duration = std::pair(hours, minutes); });
+}
+
+IniValueFault CheckSoundPath(const QString& ini_path, const QString& path) {
+  return IniFile(ini_path).CheckValue(path);
 }
 
 void ReadCountdownDuration(const QString& ini_path, int* hours, int* minutes) {

@@ -4,6 +4,8 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <utility>
 
 #include "platform/Clock.h"
 #include "platform/Color.h"
@@ -50,6 +52,18 @@ struct ClockAppearance {
   QString facepath;               // dial picture
 };
 
+// What the user set during this run that the settings file has not taken:
+// it could not be written when the user confirmed it. The choice holds for
+// the run all the same, and the next write of the file that succeeds takes
+// these keys along (from the state as it is then), so the file ends up
+// with everything the user set.
+struct UnsavedSettings {
+  bool alarm_times = false;             // onset, hh and mm of slots 1..6
+  std::array<bool, 7> alarm_options{};  // one, sound, wavepath, limit, times, showclock of a slot
+  bool appearance = false;              // the settings dialog's keys
+  std::optional<std::pair<int, int>> countdown_duration;  // hours and minutes of the last start
+};
+
 // Everything the windows share. The main window owns the one instance; every
 // other window is given a reference to it.
 struct SharedState : ClockAppearance {
@@ -65,6 +79,7 @@ struct SharedState : ClockAppearance {
   TColor color_cdsp = clGray;            // countdown face: separators
   std::int16_t houhou = kHouhouReverse;  // how a press chooses the countdown face, 1..3
   std::array<Talarm, 7> alarms;
+  UnsavedSettings unsaved;  // what the file could not take yet
 
   // Run-time flags read by the clock window.
   bool show_effect = false;        // this showing plays an opening effect

@@ -203,7 +203,13 @@ void TForm_cdntimer::btn_1Click() {
   host_.AlarmsChanged();
   // The file keeps the spin values, not the remainder a resumed countdown
   // runs with; the running state is not stored.
-  WriteCountdownDuration(host_.IniPath(), SpinHours(), SpinMinutes());
+  // The countdown runs whatever the file does.
+  try {
+    WriteCountdownDuration(host_.IniPath(), state_, SpinHours(), SpinMinutes());
+  } catch (const IniWriteError& e) {
+    throw IniWriteError(
+        QStringLiteral("カウントダウンを開始しましたが、時間を設定ファイルに保存できませんでした。"), e);
+  }
 }
 
 void TForm_cdntimer::btn_2Click() {

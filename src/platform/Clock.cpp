@@ -3,11 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <ctime>
 
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -84,44 +82,50 @@ long long SystemClock::BoottimeMs() const {
 
 namespace {
 
-// When the kernel started this process, on the boot-time clock: field 22
-// of /proc/self/stat, in clock ticks. The loading of the libraries (seconds
-// on a busy machine) comes before anything of the program runs, so only
-// the kernel knows it. -1 where it cannot be read.
-long long KernelStartBootMs() {
-  std::FILE* stat = std::fopen("/proc/self/stat", "re");
-  if (!stat) return -1;
-  char line[1024];
-  const size_t length = std::fread(line, 1, sizeof line - 1, stat);
-  std::fclose(stat);
-  line[length] = '\0';
-  // The command's name, in parentheses, may itself hold spaces and
-  // parentheses; the fields counted here follow its last parenthesis.
-  const char* field = std::strrchr(line, ')');
-  const long ticks_per_second = ::sysconf(_SC_CLK_TCK);
-  if (!field || ticks_per_second <= 0) return -1;
-  for (int n = 2; n < 22; ++n) {
-    field = std::strchr(field + 1, ' ');
-    if (!field) return -1;
-  }
-  char* end = nullptr;
-  const unsigned long long ticks = std::strtoull(field + 1, &end, 10);
-  if (end == field + 1) return -1;
-  return static_cast<long long>(ticks * 1000 / static_cast<unsigned long long>(ticks_per_second));
+// The boot-time clock read straight from the kernel, past whatever the
+// program's libraries put in front of clock_gettime (a preloaded time
+// faker): the program's start and its age are read the same way.
+__attribute__((no_sanitize("address", "undefined"))) long long KernelBoottimeMs() {
+  struct timespec ts {};
+#if defined(__LP64__) && defined(SYS_clock_gettime)
+  // (Where time_t has 64 bits the system call takes the same timespec.)
+  if (::syscall(SYS_clock_gettime, CLOCK_BOOTTIME, &ts) != 0)
+    ::syscall(SYS_clock_gettime, CLOCK_MONOTONIC, &ts);
+#else
+  if (::clock_gettime(CLOCK_BOOTTIME, &ts) != 0) ::clock_gettime(CLOCK_MONOTONIC, &ts);
+#endif
+  return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-// Read while the program is loaded, before main() runs.
-const long long kKernelStartBoot = KernelStartBootMs();
-const long long kProcessStartMono = ClockMs(CLOCK_MONOTONIC);
+// When the program itself started. The kernel notes only when the process
+// was made (the fork): a process that ran a shell for a while before it
+// exec'd the program would seem that much older, and an alarm missed before
+// the program existed would ring at its start. Nor does it note the exec.
+// The earliest the program can note it is here: the dynamic loader calls
+// the executable's pre-initialisers once every library is mapped and bound,
+// before any library's initialiser runs. What is counted from here: the
+// libraries' initialisers and the program's start-up, everything a busy
+// machine can make slow after the files are in memory.
+// (Nothing may be instrumented here: the sanitizers are not set up yet.)
+long long program_start_boot_ms = -1;
+
+__attribute__((no_sanitize("address", "undefined"))) void NoteProgramStart(int, char**, char**) {
+  program_start_boot_ms = KernelBoottimeMs();
+}
+
+__attribute__((section(".preinit_array"), used)) void (*const kNoteProgramStart)(int, char**,
+                                                                                   char**) =
+    &NoteProgramStart;
+
+// Where the pre-initialisers do not run (the code built into a shared
+// library): the static initialisation of this file, later in the loading.
+const long long kStaticInitBoot = KernelBoottimeMs();
 
 }  // namespace
 
 long long SystemClock::ProcessAgeMs() const {
-  if (kKernelStartBoot >= 0) {
-    const long long age = BoottimeMs() - kKernelStartBoot;
-    if (age >= 0) return age;
-  }
-  return MonotonicMs() - kProcessStartMono;
+  const long long start = program_start_boot_ms >= 0 ? program_start_boot_ms : kStaticInitBoot;
+  return std::max(0LL, KernelBoottimeMs() - start);
 }
 
 long long LocalToUtcMs(long long local_ms, const Clock& zone) {

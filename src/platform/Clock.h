@@ -62,8 +62,8 @@ class Clock {
   // Milliseconds of a clock that runs like the monotonic one and also
   // through a suspend of the machine; its origin means nothing.
   virtual long long BoottimeMs() const { return MonotonicMs(); }
-  // Milliseconds since the program's process was started, the loading of
-  // its libraries included.
+  // Milliseconds since the program itself was started (not the process
+  // that became it by an exec), its libraries' initialisation included.
   virtual long long ProcessAgeMs() const { return 0; }
 };
 

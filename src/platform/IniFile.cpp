@@ -378,6 +378,9 @@ IniWriteError::IniWriteError(const QString& path, const QString& reason)
                              .toStdString()),
       path_(path) {}
 
+IniWriteError::IniWriteError(const QString& lead, const IniWriteError& cause)
+    : std::runtime_error((lead + u'\n').toStdString() + cause.what()), path_(cause.path()) {}
+
 IniFile::IniFile(QString path) : path_(std::move(path)) {
   sections_.append(Section{});
   const QByteArray name = QFile::encodeName(path_);
@@ -543,6 +546,14 @@ std::optional<IniFile::Line> IniFile::MakeLine(QByteArrayView head, IniEncoding 
   // Code-page bytes that happen to be valid UTF-8 would read as UTF-8.
   if (line && line->encoding != encoding_) line = make(IniEncoding::Utf8);
   return line;
+}
+
+IniValueFault IniFile::CheckValue(const QString& value) const {
+  if (value.contains(u'\r') || value.contains(u'\n')) return IniValueFault::LineBreak;
+  const auto bytes = Encode(value, encoding_);
+  if (!bytes) return IniValueFault::Encoding;
+  if (bytes->size() > kMaxValueBytes) return IniValueFault::TooLong;
+  return IniValueFault::None;
 }
 
 void IniFile::WriteString(const QString& section, const QString& key, const QString& value) {

@@ -23,11 +23,19 @@ std::optional<std::int32_t> ParseIniInteger(const QString& text);
 class IniWriteError : public std::runtime_error {
  public:
   explicit IniWriteError(const QString& path, const QString& reason = {});
+  // The same failure told after a line on what was done all the same: the
+  // lead, a line break, then the failure's own message.
+  IniWriteError(const QString& lead, const IniWriteError& cause);
   QString path() const { return path_; }
 
  private:
   QString path_;
 };
+
+// What keeps a value from reading back from the file as it was written: a
+// line break (it would end the line), a character the file's encoding
+// cannot hold, or more bytes than a read returns (2047).
+enum class IniValueFault { None, LineBreak, Encoding, TooLong };
 
 // The two encodings a settings file is read and written in: UTF-8, or the
 // Japanese Windows code page (CP932, a superset of Shift_JIS) for files that
@@ -68,6 +76,11 @@ class IniFile {
   // Read as an integer; non-zero is true.
   bool ReadBool(const QString& section, const QString& key, bool def) const;
   bool ValueExists(const QString& section, const QString& key) const;
+
+  // Whether a value written now would read back unchanged, and if not why.
+  // (A write stores such a value all the same, changed: line breaks become
+  // spaces and a read cuts it; or it refuses it, for the encoding.)
+  IniValueFault CheckValue(const QString& value) const;
 
   // Throws IniWriteError when the value cannot be stored in the file's
   // encoding; nothing changes then.

@@ -2,6 +2,7 @@
 #include "platform/SoundModule.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -81,10 +82,41 @@ SoundModule& SoundModule::Process() {
 
 audio::Engine* SoundModule::Loaded() { return audio_ended ? nullptr : engine_.load(); }
 
+QByteArray SoundModule::CandidateFiles() const {
+  QByteArray files;
+  for (const QString& path : candidates_) {
+    struct stat st {};
+    // A bare name is found by the loader's own search: it is what it is.
+    if (!path.contains(QLatin1Char('/')) ||
+        ::stat(QFile::encodeName(path).constData(), &st) != 0) {
+      files += "-;";
+      continue;
+    }
+    files += QByteArray::number(static_cast<qulonglong>(st.st_dev)) + ',' +
+             QByteArray::number(static_cast<qulonglong>(st.st_ino)) + ',' +
+             QByteArray::number(static_cast<qlonglong>(st.st_size)) + ',' +
+             QByteArray::number(static_cast<qlonglong>(st.st_mtim.tv_sec)) + '.' +
+             QByteArray::number(static_cast<qlonglong>(st.st_mtim.tv_nsec)) + ',' +
+             QByteArray::number(static_cast<qlonglong>(st.st_ctim.tv_sec)) + '.' +
+             QByteArray::number(static_cast<qlonglong>(st.st_ctim.tv_nsec)) + ';';
+  }
+  return files;
+}
+
+bool SoundModule::KnownToFail() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return failed_ && !engine_.load() && CandidateFiles() == failed_files_;
+}
+
 audio::Engine& SoundModule::Engine() {
   std::lock_guard<std::mutex> lock(mutex_);
   if (audio_ended) throw MediaError("sound has ended with the program");
   if (audio::Engine* engine = engine_.load()) return *engine;
+  // Looked at before the load, so that a file changed while it is tried is
+  // tried again.
+  const QByteArray files = CandidateFiles();
+  if (failed_ && files == failed_files_) throw MediaError(failed_error_);
+  ++attempts_;
   QString errors;
   for (const QString& path : candidates_) {
     void* handle = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
@@ -106,9 +138,13 @@ audio::Engine& SoundModule::Engine() {
     engine->SetIdleCloseMs(idle_close_ms);
     RememberEngine(engine);
     engine_ = engine;
+    failed_ = false;
     return *engine;
   }
-  throw MediaError("cannot load the sound engine: " + errors.toStdString());
+  failed_ = true;
+  failed_files_ = files;
+  failed_error_ = "cannot load the sound engine: " + errors.toStdString();
+  throw MediaError(failed_error_);
 }
 
 void SoundModule::LoadAhead(bool midi) {
@@ -119,6 +155,8 @@ void SoundModule::LoadAhead(bool midi) {
   }
   // A load under way takes the MIDI wish with it.
   if (loader_.joinable() && !loader_done_) return;
+  // Nothing to load ahead: the module failed and has not changed since.
+  if (KnownToFail()) return;
   WaitForLoad();
   loader_done_ = false;
   loader_ = std::thread([this] {

@@ -1,22 +1,26 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "platform/MediaPlayer.h"
 #include "platform/audio/AudioEngine.h"
 
 // The audio engine module (tickwell_audio.so): found, loaded with dlopen and
-// asked for its engine on first use. A module that cannot be loaded is
-// tried again at the next use. Once loaded it stays for the rest of the
-// run; its threads are ended and joined when the application object goes
-// (or at exit without one).
+// asked for its engine on first use. A module that cannot be loaded is not
+// looked for again while its files stay as they were (each use fails with
+// the same error at once, and no loader starts); a file that appears, goes
+// or changes is tried again. Once loaded it stays for the rest of the run;
+// its threads are ended and joined when the application object goes (or at
+// exit without one).
 class SoundModule {
  public:
   // Tries each path in turn.
@@ -39,14 +43,27 @@ class SoundModule {
   void LoadAhead(bool midi);
   // Waits for a background load under way (UI thread).
   void WaitForLoad();
+  // How many times the module was looked for (for tests).
+  int Attempts() const { return attempts_.load(); }
 
  private:
+  // What the candidate files were when a load failed: each one's device,
+  // inode, size and times, or that it was not there.
+  QByteArray CandidateFiles() const;
+  // Whether the last load failed and the files are still the same.
+  bool KnownToFail();
+
   const QStringList candidates_;
   std::mutex mutex_;  // held while loading
   std::atomic<audio::Engine*> engine_{nullptr};
   std::thread loader_;  // used from the UI thread only
   std::atomic<bool> loader_done_{false};
   std::atomic<bool> want_midi_{false};
+  std::atomic<int> attempts_{0};
+  // The failed load (under mutex_): the files as they were, and its error.
+  bool failed_ = false;
+  QByteArray failed_files_;
+  std::string failed_error_;
 };
 
 // Where the program's module is; for tests and benchmarks, whose

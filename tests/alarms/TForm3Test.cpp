@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,6 +10,7 @@
 #include "alarms/AlarmDial.h"
 #include "alarms/TForm3.h"
 #include "alarms/Tform_aop.h"
+#include "core/Settings.h"
 #include "platform/SpeedButton.h"
 #include "platform/SpinEdit.h"
 #include "platform/WindowServices.h"
@@ -242,18 +244,70 @@ TEST_F(TForm3Test, EnterInAFieldNotYetNormalisedStoresTheNormalisedTime) {
   }
 }
 
-TEST_F(TForm3Test, AFileThatCannotBeWrittenLeavesTheSlotsAsTheyWere) {
+// OK sets the alarms for this run whatever the file does; when it cannot be
+// written, the box says that they are set but not saved, once the dialog
+// has closed.
+TEST_F(TForm3Test, AFileThatCannotBeWrittenStillSetsTheAlarmsAndTheBoxSaysTheyAreNotSaved) {
   QDir(dir.Dir()).mkdir("tickwell.ini");
   Arm(1, 7, 0);
   TForm3& f = Open();
   f.hspin[1]->SetValue(8);
   QTest::mouseClick(f.btn_off[1], Qt::LeftButton);
+  QTest::mouseClick(f.btn_set[2], Qt::LeftButton);
   f.btnok->click();
-  EXPECT_EQ(messages.errors, QStringList{dir.File("tickwell.ini") + " に書き込めません"});
-  EXPECT_TRUE(f.isVisible());
+  EXPECT_FALSE(f.isVisible());
+  EXPECT_EQ(messages.errors,
+            QStringList{QStringLiteral("アラームは設定しましたが、設定ファイルに保存できませんでした。\n") +
+                        dir.File("tickwell.ini") + " に書き込めません"});
+  EXPECT_FALSE(state.alarms[1].onset);
+  EXPECT_DOUBLE_EQ(state.alarms[1].time, EncodeTime(8, 0, 0));
+  EXPECT_TRUE(state.alarms[2].onset);
+  EXPECT_EQ(host.calls, (QStringList{"AlarmsChanged", "ReloadCentrePicture", "DrawTimerMarks"}));
+}
+
+// In a folder that cannot be written, OK in the alarm dialog and in the
+// options dialog set the slots for the run; once the folder can be written
+// again, the next OK saves everything the user set, the options included.
+TEST_F(TForm3Test, WhatTheFileCouldNotTakeIsSavedByTheNextOkThatCanWrite) {
+  if (!OrdinaryUserRunsThis()) return;
+  dir.Write("tickwell.ini", "; mine\n");
+  ASSERT_TRUE(QFile::setPermissions(dir.Dir(), QFile::ReadOwner | QFile::ExeOwner));
+  TForm3& f = Open();
+  f.hspin[1]->SetValue(6);
+  f.mspin[1]->SetValue(45);
+  QTest::mouseClick(f.btn_set[1], Qt::LeftButton);
+  QTimer::singleShot(0, [&] {
+    aop->SpinEdit3->SetValue(30);
+    if (!aop->CheckBox4->isChecked()) aop->CheckBox4->click();
+    aop->BitBtn1->click();
+  });
+  f.Btn_alarmop[3]->click();
+  EXPECT_TRUE(state.alarms[3].limit);
+  EXPECT_EQ(state.alarms[3].times, 30);
+  f.btnok->click();
   EXPECT_TRUE(state.alarms[1].onset);
-  EXPECT_DOUBLE_EQ(state.alarms[1].time, EncodeTime(7, 0, 0));
-  f.reject();
+  EXPECT_DOUBLE_EQ(state.alarms[1].time, EncodeTime(6, 45, 0));
+  ASSERT_EQ(messages.errors.size(), 2);
+  EXPECT_TRUE(messages.errors[0].startsWith(
+      QStringLiteral("オプションは設定しましたが、設定ファイルに保存できませんでした。\n")));
+  EXPECT_TRUE(messages.errors[1].startsWith(
+      QStringLiteral("アラームは設定しましたが、設定ファイルに保存できませんでした。\n") +
+      dir.File("tickwell.ini") + " に書き込めません"));
+  EXPECT_EQ(ReadIni(), "; mine\n");
+
+  ASSERT_TRUE(QFile::setPermissions(dir.Dir(),
+                                    QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+  messages.errors.clear();
+  Open().btnok->click();
+  EXPECT_TRUE(messages.errors.isEmpty());
+  SharedState saved;
+  ButtonPlacement placement;
+  LoadSettings(host.IniPath(), dir.Dir(), saved, placement);
+  EXPECT_TRUE(saved.alarms[1].onset);
+  EXPECT_DOUBLE_EQ(saved.alarms[1].time, EncodeTime(6, 45, 0));
+  EXPECT_TRUE(saved.alarms[3].limit);
+  EXPECT_EQ(saved.alarms[3].times, 30);
+  EXPECT_TRUE(ReadIni().startsWith("; mine\n"));
 }
 
 TEST_F(TForm3Test, OptionsButtonPlacesTheOptionsDialogUnderOrAboveItsRow) {

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -9,6 +10,7 @@
 
 #include "AlarmsFixture.h"
 #include "alarms/Tform_aop.h"
+#include "core/Settings.h"
 #include "platform/Canvas.h"
 #include "platform/SpinEdit.h"
 
@@ -299,14 +301,80 @@ TEST_F(TformAopTest, AfterTheFirstCreationTheHookReportsEveryErrorToTheEnd) {
   EXPECT_EQ(messages.errors, (QStringList{"不明なエラー", "再生エラー"}));
 }
 
-TEST_F(TformAopTest, AFileThatCannotBeWrittenReachesTheHookAndTheDialogStaysOpen) {
+// OK sets the slot's options for this run whatever the file does; when it
+// cannot be written, the box says that they are set but not saved.
+TEST_F(TformAopTest, AFileThatCannotBeWrittenStillSetsTheOptionsAndTheBoxSaysTheyAreNotSaved) {
   QDir(dir.Dir()).mkdir("tickwell.ini");  // a folder where the file should be
   Make();
   Open(1);
+  aop->CheckBox1->setChecked(false);
   aop->BitBtn1->click();
-  EXPECT_EQ(messages.errors, QStringList{dir.File("tickwell.ini") + " に書き込めません"});
-  EXPECT_TRUE(aop->isVisible());
-  aop->reject();
+  EXPECT_EQ(messages.errors,
+            QStringList{QStringLiteral("オプションは設定しましたが、設定ファイルに保存できませんでした。\n") +
+                        dir.File("tickwell.ini") + " に書き込めません"});
+  EXPECT_FALSE(aop->isVisible());
+  EXPECT_FALSE(state.alarms[1].sound);
+}
+
+// A sound file whose path the settings file cannot hold as it is (a line
+// break, a character its encoding lacks, more than the 2047 bytes a read
+// gives back) is refused when it is chosen: a box says why, and the dialog
+// keeps the sound it had, also after OK. A path of exactly 2047 bytes is
+// taken.
+TEST_F(TformAopTest, ASoundPathTheFileCannotHoldIsRefusedWhenChosen) {
+  const QString refused = QStringLiteral("このファイルは選べません（前のファイルのままです）。\n");
+  const QString dir_path = dir.Dir();
+  const auto of_bytes = [&](int bytes) {
+    const int name = bytes - static_cast<int>(dir_path.toUtf8().size()) - 4;
+    return dir_path + QString(name, QLatin1Char('a')) + ".wav";
+  };
+  const struct {
+    const char* name;
+    QString path;
+    QByteArray ini;  // the settings file as it is
+    const char* why;  // nothing: taken
+  } cases[] = {
+      {"a line break", dir.File("two\nlines.wav"), {},
+       "ファイルのパスに改行が含まれているため、設定ファイルに保存できません。"},
+      {"a carriage return", dir.File("ret\r.wav"), {},
+       "ファイルのパスに改行が含まれているため、設定ファイルに保存できません。"},
+      {"4000 characters", dir_path + QString(4000, QLatin1Char('x')) + ".wav", {},
+       "ファイルのパスが長すぎるため、設定ファイルに保存できません（保存できるのは 2047 "
+       "バイトまでです）。"},
+      {"2048 bytes", of_bytes(2048), {},
+       "ファイルのパスが長すぎるため、設定ファイルに保存できません（保存できるのは 2047 "
+       "バイトまでです）。"},
+      {"a character a file from Windows cannot hold", dir.File("café.wav"),
+       "[timer]\r\nwavepath=" + QByteArray("\x89\xb9.wav") + "\r\n",  // 音.wav in CP932
+       "ファイルのパスに設定ファイルの文字コードで書けない文字が含まれているため、"
+       "設定ファイルに保存できません。"},
+      {"2047 bytes", of_bytes(2047), {}, nullptr},
+      {"Japanese in a UTF-8 file", dir.File("目覚まし.wav"), {}, nullptr},
+  };
+  Make();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(host.IniPath());
+    if (!c.ini.isEmpty()) dir.Write("tickwell.ini", c.ini);
+    const QString before = dir.File("before.wav");
+    state.alarms[2].wavepath = before;
+    messages.errors.clear();
+    messages.open_answers = {c.path};
+    Open(2);
+    aop->Button1->click();
+    aop->BitBtn1->click();
+    if (c.why) {
+      EXPECT_EQ(messages.errors, QStringList{refused + QString::fromUtf8(c.why)});
+      EXPECT_EQ(state.alarms[2].wavepath, before);
+    } else {
+      EXPECT_TRUE(messages.errors.isEmpty());
+      EXPECT_EQ(state.alarms[2].wavepath, c.path);
+      SharedState saved;
+      ButtonPlacement placement;
+      LoadSettings(host.IniPath(), dir.Dir(), saved, placement);
+      EXPECT_EQ(saved.alarms[2].wavepath, c.path) << "read back as chosen";
+    }
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMouseEvent>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -103,6 +104,49 @@ INSTANTIATE_TEST_SUITE_P(Houhou, PressRuleTest,
                          [](const ::testing::TestParamInfo<PressRun>& info) {
                            return std::string(info.param.name);
                          });
+
+// The quick re-press is timed on the time that really passed: a wall clock
+// set back or forward between the release and the next press changes
+// nothing, and a machine that slept in between makes no press quick.
+TEST_F(PressTest, TheQuickRePressCountsTheTimeThatPassedWhateverTheWallClockSays) {
+  const struct {
+    const char* name;
+    std::function<void(SettableClock&)> between;  // from the release to the next press
+    bool quick;
+  } cases[] = {
+      {"the clock set back an hour, 10 s later",
+       [](SettableClock& c) {
+         c.SetWallClock(c.Now() - 1.0 / 24);
+         c.AdvanceMs(10000);
+       },
+       false},
+      {"the clock set forward an hour, 1 s later",
+       [](SettableClock& c) {
+         c.SetWallClock(c.Now() + 1.0 / 24);
+         c.AdvanceMs(1000);
+       },
+       true},
+      {"the machine slept an hour, 1 s later",
+       [](SettableClock& c) {
+         c.Suspend(3600 * 1000);
+         c.AdvanceMs(1000);
+       },
+       false},
+  };
+  RunCountdown();
+  form1->State().houhou = kHouhouQuickRepress;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    clock.AdvanceMs(60000);
+    form1->Image1MouseDown(TMouseButton::mbLeft, ssLeft, 5, 5);
+    EXPECT_FALSE(form1->State().show_countdown) << "a press long after the last";
+    form1->Image1MouseUp(TMouseButton::mbLeft, 0, 5, 5);
+    c.between(clock);
+    form1->Image1MouseDown(TMouseButton::mbLeft, ssLeft, 5, 5);
+    EXPECT_EQ(form1->State().show_countdown, c.quick);
+    form1->Image1MouseUp(TMouseButton::mbLeft, 0, 5, 5);
+  }
+}
 
 TEST_F(PressTest, PressShowsClockAndTooltipReleaseHidesAndRestoresFocus) {
   form1->move(500, 300);

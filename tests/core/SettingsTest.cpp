@@ -276,7 +276,7 @@ TEST(SettingsTest, StoredPathsAreKeptAsTheyAre) {
 
 TEST(SettingsTest, AFreshFileAfterTheFirstRunHoldsOnlyThePositionAndTheArmedFlags) {
   ScratchDir dir;
-  const Loaded l = LoadFrom(dir);
+  Loaded l = LoadFrom(dir);
   WriteShutdown(dir.File(kIni), l.state, l.placement.top, l.placement.left);
   EXPECT_EQ(QString::fromUtf8(dir.Read(kIni)),
             "[pos]\ntop=120\nleft=360\n[timer]\nonset=0\n[timer2]\nonset=0\n[timer3]\nonset=0\n"
@@ -285,40 +285,40 @@ TEST(SettingsTest, AFreshFileAfterTheFirstRunHoldsOnlyThePositionAndTheArmedFlag
 
 struct WriterCase {
   const char* name;
-  std::function<void(const QString& path, const SharedState&)> write;
+  std::function<void(const QString& path, SharedState&)> write;
   const char* expected;  // the whole file, written into no file
 };
 
 std::vector<WriterCase> Writers() {
   return {
-      {"shut-down", [](const QString& p, const SharedState& s) { WriteShutdown(p, s, 10, -30); },
+      {"shut-down", [](const QString& p, SharedState& s) { WriteShutdown(p, s, 10, -30); },
        "[pos]\ntop=10\nleft=-30\n[timer]\nonset=1\n[timer2]\nonset=0\n[timer3]\nonset=1\n"
        "[timer4]\nonset=0\n[timer5]\nonset=1\n[timer6]\nonset=0\n"},
-      {"always on top", [](const QString& p, const SharedState&) { WriteOnFront(p, false); },
+      {"always on top", [](const QString& p, SharedState&) { WriteOnFront(p, false); },
        "[pos]\nonfront=0\n"},
-      {"settings dialog", [](const QString& p, const SharedState& s) { WriteAppearance(p, s); },
+      {"settings dialog", [](const QString& p, SharedState& s) { WriteAppearance(p, s); },
        kSampleAppearance},
       {"alarm options of slot 3",
-       [](const QString& p, const SharedState& s) { WriteAlarmOptions(p, s, 3); },
+       [](const QString& p, SharedState& s) { WriteAlarmOptions(p, s, 3); },
        "[timer3]\none=0\nsound=0\nwavepath=/snd/ベル3.wav\nlimit=1\ntimes=31\nshowclock=1\n"},
       {"alarm options of slot 1",
-       [](const QString& p, const SharedState& s) { WriteAlarmOptions(p, s, 1); },
+       [](const QString& p, SharedState& s) { WriteAlarmOptions(p, s, 1); },
        "[timer]\none=0\nsound=1\nwavepath=/snd/ベル1.wav\nlimit=0\ntimes=11\nshowclock=1\n"},
       {"alarm options of the countdown",
-       [](const QString& p, const SharedState& s) { WriteAlarmOptions(p, s, 0); },
+       [](const QString& p, SharedState& s) { WriteAlarmOptions(p, s, 0); },
        "[timer0]\none=1\nsound=1\nwavepath=/snd/ベル0.wav\nlimit=1\ntimes=1\nshowclock=1\n"},
-      {"alarm dialog", [](const QString& p, const SharedState& s) { WriteAlarmTimes(p, s); },
+      {"alarm dialog", [](const QString& p, SharedState& s) { WriteAlarmTimes(p, s); },
        "[timer]\nonset=1\nhh=6\nmm=7\n[timer2]\nonset=0\nhh=7\nmm=30\n"
        "[timer3]\nonset=1\nhh=0\nmm=0\n[timer4]\nonset=0\nhh=12\nmm=59\n"
        "[timer5]\nonset=1\nhh=23\nmm=59\n[timer6]\nonset=0\nhh=19\nmm=5\n"},
       {"countdown start",
-       [](const QString& p, const SharedState&) { WriteCountdownDuration(p, 12, 59); },
+       [](const QString& p, SharedState& s) { WriteCountdownDuration(p, s, 12, 59); },
        "[timer0]\nhh=12\nmm=59\n"},
   };
 }
 
 TEST(SettingsTest, EachWriterWritesExactlyItsKeysInItsOrder) {
-  const SharedState sample = Sample();
+  SharedState sample = Sample();
   for (const WriterCase& c : Writers()) {
     SCOPED_TRACE(c.name);
     ScratchDir dir;
@@ -332,7 +332,8 @@ TEST(SettingsTest, WritersAddKeysToTheirSectionAndNewSectionsAtTheEnd) {
   dir.Write(kIni, "[pos]\ntop=5\n\n; my note\n[timer3]\nonset=1\n");
   WriteOnFront(dir.File(kIni), false);
   EXPECT_EQ(dir.Read(kIni), "[pos]\ntop=5\nonfront=0\n\n; my note\n[timer3]\nonset=1\n");
-  WriteCountdownDuration(dir.File(kIni), 1, 2);
+  SharedState state;
+  WriteCountdownDuration(dir.File(kIni), state, 1, 2);
   EXPECT_EQ(dir.Read(kIni),
             "[pos]\ntop=5\nonfront=0\n\n; my note\n[timer3]\nonset=1\n[timer0]\nhh=1\nmm=2\n");
 }
@@ -363,7 +364,7 @@ TEST(SettingsTest, EveryWriterKeepsWhatItDoesNotKnowAndNothingIsLost) {
   for (int i : order) file += QByteArray(i >= 0 ? known[i] : kForeignLines[-i - 1]) + "\r\n";
   dir.Write(kIni, file);
 
-  const SharedState sample = Sample();
+  SharedState sample = Sample();
   for (const WriterCase& c : Writers()) c.write(dir.File(kIni), sample);
 
   const QByteArray after = dir.Read(kIni);
@@ -441,7 +442,7 @@ TEST(SettingsTest, BadFilesGiveDefaultsAndKeepTheirLinesThroughAWrite) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchDir dir;
-    const Loaded l = LoadText(dir, c.text);
+    Loaded l = LoadText(dir, c.text);
     EXPECT_EQ(l.placement.top, c.top);
     EXPECT_EQ(l.placement.left, c.left);
     const QStringList before = IniFile(dir.File(kIni)).Text().split('\n');
@@ -460,7 +461,8 @@ TEST(SettingsTest, BadFilesGiveDefaultsAndKeepTheirLinesThroughAWrite) {
 TEST(SettingsTest, DuplicateKeysAreWrittenWhereTheFirstStands) {
   ScratchDir dir;
   dir.Write(kIni, "[pos]\ntop=1\ntop=2\n[POS]\nleft=3\n");
-  WriteShutdown(dir.File(kIni), SharedState(), 8, 9);
+  SharedState state;
+  WriteShutdown(dir.File(kIni), state, 8, 9);
   EXPECT_TRUE(dir.Read(kIni).startsWith("[pos]\ntop=8\ntop=2\nleft=9\n[POS]\nleft=3\n[timer]\n"));
 }
 
@@ -497,7 +499,7 @@ TEST(SettingsTest, TheCountdownDialogReadsItsLastDurationWithItsOwnDefaults) {
 // tests run as root.
 TEST(SettingsTest, AWriterThatCannotWriteThrowsAndLeavesTheOldFile) {
   if (!OrdinaryUserRunsThis()) return;
-  const SharedState sample = Sample();
+  SharedState sample = Sample();
   for (const WriterCase& c : Writers()) {
     SCOPED_TRACE(c.name);
     // A folder standing where the file should be cannot be replaced.
@@ -588,7 +590,7 @@ bool Owned(const QList<OwnedKey>& keys, const QByteArray& section, const QByteAr
 }
 
 TEST(SettingsTest, EveryWriterKeepsEveryOtherLineOfAnyFileByteForByte) {
-  const SharedState sample = Sample();
+  SharedState sample = Sample();
   for (const ForeignFile& f : ForeignFiles()) {
     for (const WriterCase& w : Writers()) {
       SCOPED_TRACE(std::string(f.name) + " / " + w.name);
@@ -685,6 +687,47 @@ TEST(SettingsTest, APathTheFileCannotHoldEndsTheWriterAtThatKey) {
   // one and sound are saved; the path and the keys after it are not.
   EXPECT_EQ(dir.Read(kIni), "; " + Cp932("設定") + "\r\n[timer2]\r\none=0\r\nwavepath=/" +
                                 Cp932("音/ベル") + ".wav\r\nlimit=0\r\nsound=0\r\n");
+}
+
+// What a writer could not save (the file could not be written) is written
+// by the next writer given the state, from the state as it is then, and is
+// no longer owed once saved; the menu item's writer, given no state, leaves
+// it owed. A part the file can never hold (a path its encoding lacks) is
+// dropped instead of failing every later writer.
+TEST(SettingsTest, WhatAWriterCouldNotSaveGoesWithTheNextWriterThatCan) {
+  ScratchDir dir;
+  const QString path = dir.File(kIni);
+  SharedState s = Sample();
+  QDir().mkpath(path);  // a folder where the file should be
+  EXPECT_THROW(WriteAlarmOptions(path, s, 3), IniWriteError);
+  EXPECT_THROW(WriteCountdownDuration(path, s, 4, 20), IniWriteError);
+  EXPECT_TRUE(s.unsaved.alarm_options[3]);
+  EXPECT_EQ(s.unsaved.countdown_duration, std::pair(4, 20));
+  QDir().rmdir(path);
+  WriteOnFront(path, false);
+  EXPECT_EQ(dir.Read(kIni), "[pos]\nonfront=0\n");
+  s.alarms[3].times = 44;  // changed since: the state as it is now is saved
+  WriteShutdown(path, s, 1, 2);
+  const IniFile saved(path);
+  EXPECT_EQ(saved.ReadInteger("timer3", "times", 0), 44);
+  EXPECT_EQ(saved.ReadString("timer3", "wavepath", {}), s.alarms[3].wavepath);
+  EXPECT_EQ(saved.ReadInteger("timer0", "hh", 0), 4);
+  EXPECT_EQ(saved.ReadInteger("timer0", "mm", 0), 20);
+  EXPECT_EQ(saved.ReadInteger("pos", "left", 0), 2);
+  EXPECT_FALSE(s.unsaved.alarm_options[3]);
+  EXPECT_FALSE(s.unsaved.countdown_duration);
+
+  // Owed: slot 2's options with a path a file from Windows cannot hold.
+  QFile::remove(path);
+  QDir().mkpath(path);
+  s.alarms[2].wavepath = U("/音/café.wav");
+  EXPECT_THROW(WriteAlarmOptions(path, s, 2), IniWriteError);
+  QDir().rmdir(path);
+  dir.Write(kIni, "; " + Cp932("設定") + "\r\n");
+  EXPECT_NO_THROW(WriteAlarmTimes(path, s));
+  EXPECT_FALSE(s.unsaved.alarm_options[2]);
+  EXPECT_EQ(IniFile(path).ReadInteger("timer5", "hh", -1), 23);
+  EXPECT_FALSE(IniFile(path).ValueExists("timer2", "wavepath"));
 }
 
 TEST(SettingsTest, TheStartUpRemovesATemporaryFileAKilledSaveLeft) {

@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <cmath>
+#include <exception>
 #include <memory>
 
 #include "TestSupport.h"
@@ -230,6 +232,38 @@ TEST_F(CdnTimerTest, StartArmsTheSlotAtNowPlusTheDurationAndStoresTheSpinValues)
   SetTime(10, 15, 25, 0);
   dialog->Timer1Timer();
   EXPECT_EQ(Shown(), "1:29:55");
+}
+
+// Start runs the countdown whatever the file does; when the file cannot be
+// written, the error says that it started but its time is not saved. Once
+// the file can be written, the next start saves it.
+TEST_F(CdnTimerTest, AStartThatCannotSaveStillRunsAndSaysSo) {
+  QStringList said;
+  SetExceptionHook([&](std::exception_ptr e) {
+    try {
+      std::rethrow_exception(e);
+    } catch (const std::exception& error) {
+      said << QString::fromStdString(error.what());
+    }
+  });
+  QDir(dir.Dir()).mkdir("tickwell.ini");  // a folder where the file should be
+  SetTime(10, 0, 0);
+  Open();
+  dialog->SpinEdit1->SetValue(2);
+  dialog->SpinEdit2->SetValue(5);
+  dialog->btn_1->Click();
+  EXPECT_TRUE(Countdown().onset);
+  EXPECT_TRUE(Running());
+  EXPECT_NEAR(SecondsLeft(), 2 * 3600 + 5 * 60, 1e-3);
+  EXPECT_EQ(said, QStringList{QStringLiteral("カウントダウンを開始しましたが、時間を設定ファイルに"
+                                             "保存できませんでした。\n") +
+                              dir.File("tickwell.ini") + " に書き込めません"});
+  dialog->btn_2->Click();
+  QDir(dir.Dir()).rmdir("tickwell.ini");
+  said.clear();
+  dialog->btn_1->Click();
+  EXPECT_TRUE(said.isEmpty());
+  EXPECT_EQ(ReadIni(), "[timer0]\nhh=2\nmm=5\n");
 }
 
 TEST_F(CdnTimerTest, StartAtZeroIsDueAtOnce) {

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QList>
 #include <QThread>
 #include <QTimer>
 #include <QtEndian>
@@ -22,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "MidiFiles.h"
 #include "TestSupport.h"
 #include "platform/Application.h"
 #include "platform/MediaPlayer.h"
@@ -394,6 +396,37 @@ QByteArray MidiWithTrack(const QByteArray& events_hex) {
   out.append("MTrk");
   for (int shift : {24, 16, 8, 0}) out.append(static_cast<char>((track.size() >> shift) & 0xFF));
   return out + track;
+}
+
+// The play ends where the file's last track ends, whatever a note or a
+// pedal still holds there, and playing again from the end notification
+// starts it over, as the alarm loop does. A file whose last three seconds
+// are silent ends at its own end all the same.
+TEST_F(SdlMediaPlayerTest, AMidiPlayEndsWhereTheLastTrackEndsAndLoops) {
+  std::vector<MidiEnd> cases = MidiEnds();
+  cases.push_back({"a note, then three seconds of silence",
+                   MidiWithTracks({"00903c64" "60803c40" "9560ff2f00"}), 3000});
+  for (const MidiEnd& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir.Write("end.mid", c.file);
+    auto player = OpenPlayer("end.mid");
+    int ends = 0;
+    std::vector<qint64> ended_at;
+    QElapsedTimer elapsed;
+    player->on_notify = [&] {
+      ended_at.push_back(elapsed.elapsed());
+      if (++ends < 2) player->Play();
+    };
+    elapsed.start();
+    player->Play();
+    // Far longer than a play may last, far shorter than a note held for good.
+    ASSERT_TRUE(WaitFor([&] { return ends == 2; }, 12000)) << ends << " plays ended";
+    // Neither play ended before the file did (the device may take its first
+    // block at once).
+    EXPECT_GE(ended_at[0], c.ends_ms - 200);
+    EXPECT_GE(ended_at[1] - ended_at[0], c.ends_ms - 200);
+    EXPECT_FALSE(player->IsPlaying());
+  }
 }
 
 // A wave header of the given format in front of `data`; `claimed` is the
@@ -1022,6 +1055,38 @@ TEST_F(SdlMediaPlayerTest, AModuleThatCannotBeLoadedFailsThePlayOnly) {
   seen.Attach(*player);
   player->Play();
   EXPECT_TRUE(WaitFor([&] { return seen.count == 1; }));
+}
+
+// A module that failed to load is not looked for again while its file stays
+// as it was: every reschedule of an armed alarm asks for the sound stack
+// ahead, and none of them starts a loader for nothing. A file that appears
+// or changes is tried again, and a module that then loads is used.
+TEST_F(SdlMediaPlayerTest, AModuleThatFailedIsLookedForAgainOnlyWhenItsFileChanges) {
+  const QString path = dir.File("engine.so");
+  SoundModule module({path});
+  auto player = CreateModuleMediaPlayer(module);
+  player->SetFileName(dir.File("tone.wav"));
+  const auto tries = [&](int times) {
+    for (int i = 0; i < times; ++i) {
+      player->PrepareFor(dir.File("tone.wav"));
+      module.WaitForLoad();
+      EXPECT_THROW(player->Open(), MediaError);
+    }
+    return module.Attempts();
+  };
+  EXPECT_EQ(tries(3), 1) << "missing";
+  dir.Write("engine.so", "text, not a shared library\n");
+  EXPECT_EQ(tries(3), 2) << "a file that appeared";
+  dir.Write("engine.so", "another text, still not a shared library\n");
+  EXPECT_EQ(tries(3), 3) << "a file that changed";
+  QFile::remove(path);
+  ASSERT_TRUE(QFile::link(BuiltExeDir() + QStringLiteral("tickwell_audio.so"), path));
+  player->PrepareFor(dir.File("tone.wav"));
+  module.WaitForLoad();
+  EXPECT_NE(module.Loaded(), nullptr) << "the module put in its place";
+  EXPECT_NO_THROW(player->Open());
+  EXPECT_EQ(module.Attempts(), 4);
+  player->Close();
 }
 
 TEST(FakeMediaPlayerTest, RecordsCallsAndQueuesNotificationsUntilDelivered) {

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "MidiFiles.h"
 #include "TestSupport.h"
 #include "platform/MediaPlayer.h"
 #include "platform/SoundModule.h"
@@ -287,6 +289,40 @@ TEST_F(MixerTest, ALongSoundComesOutWholeAndInOrderAcrossTheBlockRing) {
   }
   EXPECT_EQ(FirstDifference(left_seen, up), "") << "the left channel";
   EXPECT_EQ(FirstDifference(right_seen, down), "") << "the right channel";
+}
+
+// A MIDI file whose last track ends with a note or a pedal still held is let
+// go there: what the device is given sounds from the first note to the
+// file's end and then dies away by itself (its last 50 ms are faint, not a
+// held note cut short), 2 s after the end at most. Audible frames are
+// counted (a late block only puts silence in between).
+TEST_F(MixerTest, AMidiFileSoundsUntilItsLastTrackEndsAndItsReleaseAtMost2sMore) {
+  for (const MidiEnd& c : MidiEnds()) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(CloseTheDevice());
+    QFile::remove(dir.File("device.raw"));
+    dir.Write("end.mid", c.file);
+    PlayTogether({"end.mid"});
+    ASSERT_TRUE(CloseTheDevice());
+    const QByteArray raw = dir.Read("device.raw");
+    std::vector<float> audible;  // the louder channel of each audible frame
+    for (qsizetype at = 0; at + 2 * static_cast<qsizetype>(sizeof(float)) <= raw.size();
+         at += 2 * sizeof(float)) {
+      float lr[2];
+      std::memcpy(lr, raw.constData() + at, sizeof lr);
+      if (lr[0] != 0.0f || lr[1] != 0.0f)
+        audible.push_back(std::max(std::fabs(lr[0]), std::fabs(lr[1])));
+    }
+    const long long file_end = static_cast<long long>(c.ends_ms) * kRate / 1000;
+    const auto count = static_cast<long long>(audible.size());
+    EXPECT_GE(count, file_end - kRate / 10) << "the held note sounds to the end";
+    EXPECT_LE(count, file_end + 2 * kRate) << "and its release no more than 2 s after";
+    const long long last = kRate / 20;
+    ASSERT_GT(count, 2 * last);
+    const float loudest = *std::max_element(audible.begin(), audible.end() - last);
+    const float at_the_end = *std::max_element(audible.end() - last, audible.end());
+    EXPECT_LT(at_the_end, loudest / 10) << "the release died away by itself";
+  }
 }
 
 }  // namespace

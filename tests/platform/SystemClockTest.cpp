@@ -106,4 +106,34 @@ TEST(SystemClockTest, TheAgeCountsTheLoadingBeforeTheProgram) {
   EXPECT_LE(age.captured(1).toLongLong(), elapsed + 1000 / ::sysconf(_SC_CLK_TCK));
 }
 
+// The age counts from the start of the program itself, not of the process
+// that became it: a shell that slept 3 s and then exec'd this executable
+// gives it none of those seconds, so an alarm missed before the program
+// existed is not taken for one that fell due while it loaded.
+TEST(SystemClockTest, TheAgeCountsFromTheProgramNotFromTheShellThatExecdIt) {
+  if (qEnvironmentVariableIsSet("TICKWELL_TEST_EXECD_AGE")) {
+    std::printf("age %lld\n", SystemClock().ProcessAgeMs());
+    return;
+  }
+  constexpr long long kShellMs = 3000;
+  QProcess run;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("TICKWELL_TEST_EXECD_AGE", "1");
+  run.setProcessEnvironment(env);
+  QElapsedTimer watch;
+  watch.start();
+  run.start("/bin/sh",
+            {"-c", "sleep 3; exec \"$0\" \"$1\"", QCoreApplication::applicationFilePath(),
+             "--gtest_filter=SystemClockTest.TheAgeCountsFromTheProgramNotFromTheShellThatExecdIt"});
+  ASSERT_TRUE(run.waitForFinished(120000)) << "the run did not end";
+  const long long elapsed = watch.elapsed();
+  const QString output = QString::fromUtf8(run.readAllStandardOutput());
+  ASSERT_EQ(run.exitCode(), 0) << output.toStdString();
+  const QRegularExpressionMatch age = QRegularExpression("age (-?\\d+)").match(output);
+  ASSERT_TRUE(age.hasMatch()) << output.toStdString();
+  EXPECT_GE(age.captured(1).toLongLong(), 0);
+  // The program ran for no more than what the run took beyond the shell's sleep.
+  EXPECT_LE(age.captured(1).toLongLong(), elapsed - kShellMs);
+}
+
 }  // namespace

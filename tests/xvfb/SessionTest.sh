@@ -264,6 +264,35 @@ stop_run "SIGTERM after the alarm" $pid "$work/log"
 pid=""
 check "the stopped ring-once alarm is saved disarmed" $(awk '/^\[timer\]/{s=1;next} /^\[/{s=0} s&&/^onset=0/{f=1} END{exit !f}' "$prog/tickwell.ini"; echo $?)
 
+# --- 6b. An alarm missed before the program existed does not ring at its
+# start: a shell that has slept 8 s execs the program at 07:30:03, a second
+# after the 07:30 alarm's window closed. The process is older than the
+# program; the alarm stays armed, unrung, and is saved so.
+cat >"$prog/tickwell.ini" <<'INI'
+[timer]
+onset=1
+hh=7
+mm=30
+INI
+# (The faked clock is given to the program alone: it starts at 07:30:03.)
+launch "$work/log" "$prog" ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0 sh -c \
+  "sleep 8; exec env LD_PRELOAD='$libfaketime' FAKETIME='@2026-12-15 07:30:03' FAKETIME_DONT_FAKE_MONOTONIC=1 ./tickwell"
+check "the program started by a shell's exec shows its button" $(waitfor 60 button_window; echo $?)
+# Its first looks at the alarms are long past when the screen is read.
+nap 3
+seen=""
+for i in 1 2 3 4 5 6; do
+  import -window root "$work/calm$i.png"
+  seen="$seen $(pixel "$work/calm$i.png" 382 142)"
+  nap 0.35
+done
+kinds=$(echo $seen | tr ' ' '\n' | sort -u | wc -l)
+check "the alarm missed before the start does not ring: no clock ($seen)" \
+  $(! window_shown 400x400 && [ "$kinds" -eq 1 ]; echo $?)
+stop_run "SIGTERM of the program a shell exec'd" $pid "$work/log"
+pid=""
+check "the unrung ring-once alarm is saved armed" $(awk '/^\[timer\]/{s=1;next} /^\[/{s=0} s&&/^onset=1/{f=1} END{exit !f}' "$prog/tickwell.ini"; echo $?)
+
 # --- 7. Two starts at the same moment: exactly one runs, the other ends
 # with status 0.
 launch "$work/log" "$prog" ./tickwell

@@ -64,6 +64,9 @@ ParsedMidi ParseMidi(const unsigned char* data, std::size_t size, int rate) {
     if (!is_track) continue;
     ++found;
     std::uint64_t tick = 0;
+    // A track ends with its end-of-track event, or else with its last whole
+    // event: a time with no event after it (a file cut there) ends nothing.
+    std::uint64_t track_end_tick = 0;
     std::uint8_t running = 0;
     while (q < track_end) {
       tick += ReadVlq(q, track_end);
@@ -85,6 +88,7 @@ ParsedMidi ParseMidi(const unsigned char* data, std::size_t size, int rate) {
                          static_cast<std::uint32_t>((q[0] << 16) | (q[1] << 8) | q[2])});
         }
         q += n;
+        track_end_tick = tick;
         if (type == 0x2F) break;
         continue;
       }
@@ -99,6 +103,7 @@ ParsedMidi ParseMidi(const unsigned char* data, std::size_t size, int rate) {
           out.sysex.insert(out.sysex.end(), q, q + body);
         }
         q += n;
+        track_end_tick = tick;
         continue;
       }
       if (status >= 0xF0) throw SoundFormatError("bad MIDI event");
@@ -110,8 +115,9 @@ ParsedMidi ParseMidi(const unsigned char* data, std::size_t size, int rate) {
       const std::uint8_t d2 = needs == 2 ? (q[1] & 0x7F) : 0;
       q += needs;
       raw.push_back({static_cast<std::int64_t>(tick), status, d1, d2});
+      track_end_tick = tick;
     }
-    last_tick = std::max(last_tick, tick);
+    last_tick = std::max(last_tick, track_end_tick);
   }
   if (found == 0) throw SoundFormatError("no MIDI track");
 

@@ -15,7 +15,7 @@ struct MidiEvent {
 struct ParsedMidi {
   std::vector<MidiEvent> events;  // in time order
   std::vector<char> sysex;        // system-exclusive bodies, without F0 and F7
-  std::int64_t end_frame = 0;     // the last event of the longest track
+  std::int64_t end_frame = 0;     // where the last track ends (its end-of-track event or last event)
 };
 
 // Parses a Standard MIDI File into events timed in frames at `rate`.

@@ -15,6 +15,14 @@ namespace {
 
 // The synthesiser's reverb dies away within this time after the last voice.
 constexpr int kSynthTailFrames = kEngineRate;
+// How long the notes let go at the end of the file may sound on: a play
+// ends this long after the file's end at the latest. Its last stretch fades.
+constexpr int kReleaseTailFrames = 2 * kEngineRate;
+constexpr int kFadeFrames = kEngineRate / 20;
+// Controllers of the pedals.
+constexpr int kSustainPedal = 64;
+constexpr int kSostenutoPedal = 66;
+constexpr int kSoftPedal = 67;
 // Events sent between two looks at `cancelled`.
 constexpr int kEventsBetweenPolls = 4096;
 
@@ -119,34 +127,63 @@ int MidiSource::Render(float* out, int frames, bool* end, const std::function<bo
   std::fill(out, out + 2 * frames, 0.0f);
   int done = 0;
   const auto& events = midi_.events;
+  const std::int64_t last_frame = midi_.end_frame + kReleaseTailFrames;
   int sent = 0;
   while (done < frames) {
     while (next_ < events.size() && events[next_].frame <= pos_) {
       Send(events[next_++]);
       if (++sent % kEventsBetweenPolls == 0 && cancelled()) return done;
     }
-    const std::int64_t until = next_ < events.size() ? events[next_].frame : midi_.end_frame;
-    int n = frames - done;
-    if (until > pos_) n = static_cast<int>(std::min<std::int64_t>(n, until - pos_));
+    const bool past_end = next_ >= events.size() && pos_ >= midi_.end_frame;
+    // The file ends where its last track ends: whatever a note or a pedal
+    // still holds is let go there, and only the release sounds on.
+    if (past_end && !released_) ReleaseAll();
     const int voices = fluid_synth_get_active_voice_count(synth_);
-    quiet_ = voices > 0 ? 0 : quiet_ + n;
-    if (next_ >= events.size() && pos_ >= midi_.end_frame && voices == 0) {
+    if (past_end && (voices == 0 || pos_ >= last_frame)) {
       *end = true;
       return done;
     }
+    const std::int64_t until =
+        next_ < events.size() ? events[next_].frame : past_end ? last_frame : midi_.end_frame;
+    int n = frames - done;
+    if (until > pos_) n = static_cast<int>(std::min<std::int64_t>(n, until - pos_));
+    quiet_ = voices > 0 ? 0 : quiet_ + n;
     // After the last voice and its reverb, silence costs nothing.
-    if (quiet_ < kSynthTailFrames)
-      fluid_synth_write_float(synth_, n, out + 2 * done, 0, 2, out + 2 * done, 1, 2);
+    if (quiet_ < kSynthTailFrames) {
+      float* at = out + 2 * done;
+      fluid_synth_write_float(synth_, n, at, 0, 2, at, 1, 2);
+      // A release still sounding when the tail is over fades out rather
+      // than stopping with a click.
+      for (int i = 0; i < n && past_end; ++i) {
+        const std::int64_t left = last_frame - (pos_ + i);
+        if (left >= kFadeFrames) continue;
+        const float gain = static_cast<float>(left) / kFadeFrames;
+        at[2 * i] *= gain;
+        at[2 * i + 1] *= gain;
+      }
+    }
     pos_ += n;
     done += n;
   }
   return done;
 }
 
+void MidiSource::ReleaseAll() {
+  released_ = true;
+  const int channels = fluid_synth_count_midi_channels(synth_);
+  for (int chan = 0; chan < channels; ++chan) {
+    fluid_synth_cc(synth_, chan, kSustainPedal, 0);
+    fluid_synth_cc(synth_, chan, kSostenutoPedal, 0);
+    fluid_synth_cc(synth_, chan, kSoftPedal, 0);
+    fluid_synth_all_notes_off(synth_, chan);
+  }
+}
+
 void MidiSource::Rewind() {
   pos_ = 0;
   next_ = 0;
   quiet_ = 0;
+  released_ = false;
   if (!synth_) return;
   std::lock_guard<std::mutex> lock(synth_mutex);
   fluid_synth_system_reset(synth_);

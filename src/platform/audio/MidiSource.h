@@ -11,7 +11,9 @@ struct _fluid_sfont_t;
 // A MIDI file played by a fluidsynth synthesiser of its own that borrows the
 // shared General MIDI sound font. The synthesiser is made at the first
 // Render (on the reader thread); a silent stretch of any length, after the
-// last voice and its reverb, costs no synthesis.
+// last voice and its reverb, costs no synthesis. The play ends where the
+// file's last track ends: notes and pedals still held there are let go, and
+// their release sounds for 2 s at most.
 class MidiSource : public Source {
  public:
   explicit MidiSource(ParsedMidi midi);
@@ -22,6 +24,7 @@ class MidiSource : public Source {
  private:
   void Prepare();
   void Send(const MidiEvent& e);
+  void ReleaseAll();
 
   ParsedMidi midi_;
   _fluid_hashtable_t* settings_ = nullptr;
@@ -30,6 +33,7 @@ class MidiSource : public Source {
   std::int64_t pos_ = 0;
   std::size_t next_ = 0;
   std::int64_t quiet_ = 0;
+  bool released_ = false;  // the notes and pedals have been let go at the end
 };
 
 // The sound font every synthesiser shares: loaded once, by whoever needs it
