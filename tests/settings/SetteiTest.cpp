@@ -13,28 +13,11 @@
 #include "core/Settings.h"
 #include "platform/Controls.h"
 #include "platform/IniFile.h"
+#include "support/BmpHeader.h"
 
 namespace {
 
 using SetteiTest = SettingsFixture;
-
-// A BMP header that claims 100000 x 100000 pixels and holds a few bytes.
-QByteArray HugeBmp() {
-  QByteArray b(54 + 16, '\0');
-  auto put = [&b](int off, quint32 v, int bytes) {
-    for (int i = 0; i < bytes; ++i) b[off + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-  };
-  b[0] = 'B';
-  b[1] = 'M';
-  put(2, static_cast<quint32>(b.size()), 4);
-  put(10, 54, 4);
-  put(14, 40, 4);
-  put(18, 100000, 4);
-  put(22, 100000, 4);
-  put(26, 1, 2);
-  put(28, 24, 2);
-  return b;
-}
 
 QRect MaskBox(const QWidget* w) { return w->mask().boundingRect(); }
 
@@ -191,7 +174,7 @@ TEST_F(SetteiTest, ColourButtonsChangeTheStateAndCancelRestoresOnlyTheBackedUpOn
   EXPECT_EQ(state.color_cdbk, clBlue);                          // kept in memory until the end
   EXPECT_EQ(state.color_hh, clFuchsia);                         // restored
   EXPECT_EQ(dir.Read(QStringLiteral("tickwell.ini")), before);  // nothing written
-  EXPECT_EQ(host.build_calls, 0);
+  EXPECT_EQ(host.calls.count(QStringLiteral("BuildButton")), 0);
 }
 
 TEST_F(SetteiTest, ButtonSizeResizesTheRoundPreviewsAndSurvivesCancel) {
@@ -216,7 +199,7 @@ TEST_F(SetteiTest, ButtonSizeResizesTheRoundPreviewsAndSurvivesCancel) {
   EXPECT_TRUE(d.Panel1->mask().contains(QPoint(35, 35)));
 
   d.reject();
-  EXPECT_EQ(host.build_calls, 0);
+  EXPECT_EQ(host.calls.count(QStringLiteral("BuildButton")), 0);
   settei.reset();
   Tform_settei& again = Open();
   EXPECT_EQ(again.TrackBar2->value(), 70);
@@ -256,8 +239,8 @@ TEST_F(SetteiTest, OkWritesEveryAppearanceKeyAndRebuildsTheButton) {
   EXPECT_TRUE(d.ok_pressed);
   EXPECT_EQ(d.result(), QDialog::Accepted);
   EXPECT_FALSE(form2->isVisible());
-  EXPECT_EQ(host.build_calls, 1);
-  EXPECT_EQ(host.mark_calls, 1);
+  EXPECT_EQ(host.calls.count(QStringLiteral("BuildButton")), 1);
+  EXPECT_EQ(host.calls.count(QStringLiteral("DrawTimerMarks")), 1);
   EXPECT_EQ(state.tokei_size, 150);  // no restore after OK
 
   const IniFile ini(host.IniPath());
@@ -325,7 +308,7 @@ TEST_F(SetteiTest, PictureRowsLoadTheChosenFileAndRestoreTheZOrder) {
 TEST_F(SetteiTest, BadPictureFilesGoToTheErrorHookAndLeaveTheButtonBehind) {
   QDir(dir.Dir()).mkdir(QStringLiteral("folder.bmp"));
   dir.Write(QStringLiteral("empty.bmp"), QByteArray());
-  dir.Write(QStringLiteral("huge.bmp"), HugeBmp());
+  dir.Write(QStringLiteral("huge.bmp"), BmpHeader(100000, 100000));
   dir.Write(QStringLiteral("text.bmp"), QByteArray("not a picture at all"));
   {
     QImage png(8, 8, QImage::Format_RGB32);
@@ -363,7 +346,7 @@ TEST_F(SetteiTest, BadPictureFilesGoToTheErrorHookAndLeaveTheButtonBehind) {
 
 TEST_F(SetteiTest, UnreadablePicturesAtCreationLeaveEmptyPreviewsAndTheDialogWorks) {
   QDir(dir.Dir()).mkdir(QStringLiteral("daiza.bmp"));
-  dir.Write(QStringLiteral("button.bmp"), HugeBmp());
+  dir.Write(QStringLiteral("button.bmp"), BmpHeader(100000, 100000));
   dir.Write(QStringLiteral("alarm.bmp"), QByteArray());
   QDir(dir.Dir()).mkdir(QStringLiteral("face.bmp"));
   state.facepic = 1;
