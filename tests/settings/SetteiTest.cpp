@@ -11,15 +11,33 @@
 
 #include "SettingsFixture.h"
 #include "core/Settings.h"
+#include "face/CountdownFace.h"
+#include "face/FaceGeometry.h"
+#include "platform/Canvas.h"
 #include "platform/Controls.h"
 #include "platform/IniFile.h"
 #include "support/BmpHeader.h"
+#include "support/ClockWindowProbe.h"
 
 namespace {
 
 using SetteiTest = SettingsFixture;
 
 QRect MaskBox(const QWidget* w) { return w->mask().boundingRect(); }
+
+// The countdown face the clock window of the state's radius shows at its
+// first frame, counting down to `target`.
+QImage CountdownPicture(const SharedState& state, TDateTime now, TDateTime target) {
+  const int side = 2 * state.tokei_size;
+  QImage img(side, side, QImage::Format_RGB32);
+  img.fill(Qt::white);
+  Canvas canvas(img);
+  FaceGeometry g;
+  PrepareFaceGeometry(g, state.tokei_size, state.facepic);
+  std::uint16_t spin = 1;
+  DrawCountdownFace(canvas, state, g, target, now, spin);
+  return img;
+}
 
 TEST_F(SetteiTest, OpensAsDesigned) {
   Tform_settei& d = Open();
@@ -213,8 +231,11 @@ TEST_F(SetteiTest, PagesDriveTheCountdownPreviewAndTheClockWindow) {
   EXPECT_TRUE(state.countdown_preview);
   EXPECT_TRUE(form2->isVisible());
   // Shown anew: the countdown face counts down from its sample time.
-  EXPECT_DOUBLE_EQ(form2->countdown_target,
-                   AddSeconds(TimeOfDay(clock.Now()), 3 * 3600 + 45 * 60 + 50));
+  RedrawTick(*form2).stop();
+  ASSERT_TRUE(AwaitFullDisc(*form2, state.tokei_size));
+  form2->Timer1Timer();
+  EXPECT_EQ(ShownPicture(*form2),
+            CountdownPicture(state, clock.Now(), AddSeconds(TimeOfDay(clock.Now()), 3 * 3600 + 45 * 60 + 50)));
   d.PageControl1->setCurrentIndex(0);
   EXPECT_FALSE(state.countdown_preview);
   EXPECT_TRUE(form2->isVisible());

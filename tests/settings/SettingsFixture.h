@@ -57,10 +57,7 @@ class SettingsFixture : public ::testing::Test {
   }
 
   Tform_settei& Open() {
-    if (!form2) {
-      form2 = std::make_unique<TForm2>(state, clock, random);
-      form2->Timer1->stop();
-    }
+    if (!form2) form2 = std::make_unique<TForm2>(state, clock, random);
     if (!color) color = std::make_unique<TForm_color>();
     settei = std::make_unique<Tform_settei>(state, host, *form2, *color, messages);
     return *settei;
