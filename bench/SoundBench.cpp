@@ -24,8 +24,12 @@
 
 #include "platform/MediaPlayer.h"
 #include "platform/SoundModule.h"
+#include "support/SoundSeams.h"
 
 namespace {
+
+// The benchmark sits in bench/ below the program and its sound engine.
+QString ModulePath() { return QCoreApplication::applicationDirPath() + "/../tickwell_audio.so"; }
 
 void Le(QByteArray& out, quint32 v, int bytes) {
   for (int i = 0; i < bytes; ++i) out.append(static_cast<char>((v >> (8 * i)) & 0xFF));
@@ -198,7 +202,7 @@ void Print(const char* what, const std::vector<double>& v) {
 
 // Every read of the file at or past `from` takes 3 s.
 void SlowDisk(off_t from) {
-  SoundModule::Process().Engine().SetReadHook([from](int fd, void* buf, std::size_t n, off_t at) {
+  SoundSeams(ModulePath()).SetReadHook([from](int fd, void* buf, std::size_t n, off_t at) {
     if (at >= from) std::this_thread::sleep_for(std::chrono::seconds(3));
     return ::pread(fd, buf, n, at);
   });
@@ -233,7 +237,7 @@ void MeasureSlowDisk(const QString& wave) {
         header_too ? "header read too:" : "sample reads:", open_ms, play_ms, is_playing_ms,
         playing ? "playing" : "not playing", stop_ms, close_ms);
   }
-  SoundModule::Process().Engine().SetReadHook(nullptr);
+  SoundSeams(ModulePath()).SetReadHook(nullptr);
 }
 
 // From the stop of the last play to the device's close.
@@ -255,8 +259,7 @@ void MeasureIdleClose(const QString& wave) {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  // The benchmark sits in bench/ below the program and its sound engine.
-  SetAudioModulePath(QCoreApplication::applicationDirPath() + "/../tickwell_audio.so");
+  SetAudioModulePath(ModulePath());
   const int repeats = argc > 1 && argv[1][0] != '-' ? std::max(1, atoi(argv[1])) : 5;
   SetAudioDeviceIdleCloseMs(100);
   QTemporaryDir dir;

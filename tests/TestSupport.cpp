@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/DataFiles.h"
+
 ScratchDir::ScratchDir() {}
 
 QString ScratchDir::Dir() const { return QDir(dir_.path()).absolutePath() + QLatin1Char('/'); }
@@ -94,10 +96,7 @@ class NobodysScratch {
     const QDir root(root_);
     for (const char* sub : {"exe", "run", "home", "cache"}) root.mkdir(QString::fromLatin1(sub));
     ::chmod(QFile::encodeName(root.filePath("run")).constData(), 0700);
-    const QDir built(BuiltExeDir());
-    const QStringList data = built.entryList({"*.bmp", "*.wav", "*.html", "*.png", "*.so"},
-                                             QDir::Files | QDir::Readable);
-    for (const QString& f : data) QFile::copy(built.filePath(f), root.filePath("exe/" + f));
+    CopyBuiltFiles(BuiltFileNames(), root.filePath("exe/"));
     // The leak checker's suppressions file, when one is named.
     QString lsan = qEnvironmentVariable("LSAN_OPTIONS");
     const QRegularExpression suppressions(QStringLiteral("suppressions=([^:]*)"));

@@ -32,6 +32,8 @@ class ScratchDir {
 
 // The directory the build puts the executable and its default files in.
 QString BuiltExeDir();
+// The sound engine module the build put there, which the tests' players use.
+inline QString BuiltSoundModule() { return BuiltExeDir() + QStringLiteral("tickwell_audio.so"); }
 
 // Text in the Japanese Windows code page (CP932), the bytes of a settings
 // file written on Windows.

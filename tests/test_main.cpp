@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
   ::testing::UnitTest::GetInstance()->listeners().Append(skips);
   TApplication app(argc, argv);
   // The test executables do not sit beside the sound engine module.
-  SetAudioModulePath(BuiltExeDir() + QStringLiteral("tickwell_audio.so"));
+  SetAudioModulePath(BuiltSoundModule());
   // A file the player cannot play throws from Open() however loaded the
   // machine is; tests of a slow disk shorten this wait themselves.
   SetMediaOpenWaitMs(10000);

@@ -29,8 +29,6 @@ constexpr int kSpriteTickMs = 100;
 constexpr int kStartRadius = 10;  // the disc a showing starts from
 // The opening on a real display: about eight screen refreshes of growth.
 constexpr int kOpeningMsOnScreen = 120;
-// The countdown preview counts down from this many seconds.
-constexpr int kPreviewSeconds = 3 * 3600 + 45 * 60 + 50;
 // Where a window system never reports the window as exposed (it can stay
 // covered), the opening still runs after this long, so the window never stays
 // a small disc.
@@ -40,7 +38,7 @@ constexpr int kExposeFallbackMs = 300;
 
 TForm2::TForm2(SharedState& state, Clock& clock, Random& random, QWidget* parent)
     : QWidget(parent), state_(state), clock_(clock), random_(random) {
-  opening_ms = OnScreenMs(kOpeningMsOnScreen);
+  opening_ms_ = OnScreenMs(kOpeningMsOnScreen);
   // The clock shows while the button is held; it must never take the focus
   // from the window the user was working in.
   ws::MakeGlanceWindow(this);
@@ -87,47 +85,14 @@ void TForm2::FormShow() {
   resize(side, side);
   SetDisc(kStartRadius);
 
-  const int blue = random_.Next(256);
-  const int green = random_.Next(256);
-  const int red = random_.Next(256);
-  text_color = RGBColor(red, green, blue);
-
-  PrepareFaceGeometry(face_geometry, a, state_.facepic);
+  showing_.Begin(state_, clock_.Now(), random_, a, size());
   device_size_ = DeviceFaceScale();
   if (device_size_.radius == a) {
-    device_geometry_ = face_geometry;
+    device_geometry_ = showing_.face_geometry;
   } else {
     PrepareFaceGeometry(device_geometry_, device_size_.radius, state_.facepic);
   }
-
-  if (state_.countdown_preview) {
-    countdown_target = AddSeconds(TimeOfDay(clock_.Now()), kPreviewSeconds);
-    return;
-  }
-  countdown_target = state_.alarms[0].time;
-
-  if (state_.alarm_shown) {
-    Timer1->setInterval(kSpriteTickMs);
-    sprite_count = std::max(0, side / 100 + 2);
-    spin_step = 1;
-    balls.resize(static_cast<std::size_t>(sprite_count) + 1);
-    for (int i = 1; i <= sprite_count; ++i) {
-      StartBall(balls[static_cast<std::size_t>(i)], i, width(), random_);
-    }
-  } else if (state_.show_effect) {
-    const int effect = random_.Next(3);
-    const int many = random_.Next(5);
-    sprite_count = many >= 1 ? 1 : random_.Next(5);
-    if (effect == 1) {
-      StartStarRing(stars, sprite_count);
-    } else if (effect == 2 && sprite_count > 1) {
-      StartStarChain(stars, sprite_count, width(), height(), random_);
-    } else {
-      StartFallingStars(stars, sprite_count, width(), height(), random_);
-    }
-    // Also with no star at all: the tick stays fast until the window hides.
-    Timer1->setInterval(kSpriteTickMs);
-  }
+  if (showing_.sprite_pace) Timer1->setInterval(kSpriteTickMs);
 }
 
 void TForm2::FormHide() {
@@ -156,11 +121,11 @@ void TForm2::Opening() {
   const int a = Radius();
   // A clock smaller than 50 pixels would get a step of 0 and never open.
   const int step = std::max(1, a / 50);
-  opening_radii.clear();
+  opening_disc_ = kStartRadius;
   const int discs = (std::max(a - kStartRadius - 1, 0)) / step + 1;
   // The discs follow each other without handling any message; they are only
   // spread over opening_ms so that the screen shows the disc growing.
-  PacedSteps pace(opening_ms, discs);
+  PacedSteps pace(opening_ms_, discs);
   for (int r = kStartRadius + step; r < a; r += step) {
     OpeningStep(r);
     pace.Done();
@@ -174,12 +139,10 @@ void TForm2::OpeningStep(int r) {
   // and no event is handled during the opening, so the newly revealed ring
   // is painted from the face at once; otherwise it would show whatever was
   // behind the window until the opening ends.
-  const int before = opening_radii.empty() ? kStartRadius : opening_radii.back();
+  const int before = std::exchange(opening_disc_, r);
   SetDisc(r);
   repaint(DiscRegion(r) - DiscRegion(before));
   ws::FlushWindowSystem();
-  opening_radii.push_back(r);
-  if (on_opening_step) on_opening_step(r);
 }
 
 QRegion TForm2::DiscRegion(int r) const {
@@ -192,38 +155,8 @@ void TForm2::SetDisc(int r) {
   ws::SetEllipticShape(this, {QRect(a - r, a - r, 2 * r, 2 * r)});
 }
 
-void TForm2::DrawSpriteLayer(Canvas& canvas) {
-  const int a = Radius();
-  if (state_.alarm_shown) {
-    // Only balls some showing has set up: a countdown preview opens with the
-    // analog face without setting up any.
-    const int n = std::min(sprite_count, static_cast<std::int32_t>(balls.size()) - 1);
-    for (int i = 1; i <= n; ++i) {
-      Tball& ball = balls[static_cast<std::size_t>(i)];
-      MoveBall(ball, a, face_geometry.ban_inset);
-      DrawBall(canvas, ball, device_size_.scale);
-    }
-  }
-  if (state_.show_effect) {
-    // A firing alarm can leave a ball count here; the star table has five.
-    const int n = std::min(sprite_count, static_cast<std::int32_t>(kStarEntries));
-    for (int i = 1; i <= n; ++i) {
-      Tstar& star = stars.at(static_cast<std::size_t>(i));
-      switch (star.kind) {
-        case 0:
-          StepFallingStar(canvas, star, width(), device_size_.scale);
-          break;
-        case 1:
-          StepRingStar(canvas, star, a, device_size_.scale);
-          break;
-        case 2:
-          StepChainStar(canvas, star, i, width(), device_size_.scale);
-          break;
-        default:
-          break;
-      }
-    }
-  }
+void TForm2::DrawSprites(Canvas& canvas) {
+  showing_.DrawSprites(canvas, state_, Radius(), width(), device_size_.scale);
 }
 
 FaceScale TForm2::DeviceFaceScale() const {
@@ -257,9 +190,9 @@ void TForm2::DrawAnalogFrame() {
     ClockFaceInputs in;
     in.geometry = &device_geometry_;
     in.size = device_size_;
-    in.text_color = text_color;
+    in.text_color = showing_.text_color;
     in.dial_picture = &dial_picture_;
-    in.sprites = [this](Canvas& c) { DrawSpriteLayer(c); };
+    in.sprites = [this](Canvas& c) { DrawSprites(c); };
     DrawClockFace(canvas, state_, in, clock_.Now());
   }
   ShowFrame(std::move(frame));
@@ -271,11 +204,12 @@ void TForm2::DrawCountdownFrame() {
   if (frame.isNull()) return;
   // A running countdown's end is kept in step with the wall clock by the
   // dispatcher (daylight saving, a clock set by hand): follow it.
-  if (!state_.countdown_preview && state_.alarms[0].onset) countdown_target = state_.alarms[0].time;
+  if (!state_.countdown_preview && state_.alarms[0].onset)
+    showing_.countdown_target = state_.alarms[0].time;
   {
     Canvas canvas(frame);
-    DrawCountdownFace(canvas, state_, device_geometry_, countdown_target, clock_.Now(), spin_step,
-                      device_size_);
+    DrawCountdownFace(canvas, state_, device_geometry_, showing_.countdown_target, clock_.Now(),
+                      showing_.spin_step, device_size_);
   }
   ShowFrame(std::move(frame));
 }
@@ -296,9 +230,9 @@ void TForm2::showEvent(QShowEvent* event) {
   if (event->spontaneous()) return;
   appeared_ = true;
   FormShow();
-  if (auto_tick) Timer1->start();
+  Timer1->start();
   opening_pending_ = true;
-  ++showing_;
+  ++showings_;
   WatchExposure();
 }
 
@@ -328,9 +262,9 @@ void TForm2::WatchExposure() {
     QueueOpening();
     return;
   }
-  const int showing = showing_;
+  const int showing = showings_;
   QTimer::singleShot(kExposeFallbackMs, this, [this, showing] {
-    if (showing == showing_ && opening_pending_) QueueOpening();
+    if (showing == showings_ && opening_pending_) QueueOpening();
   });
 }
 

@@ -8,8 +8,8 @@
 #include <functional>
 #include <vector>
 
+#include "face/ClockShowing.h"
 #include "face/FaceGeometry.h"
-#include "face/Sprites.h"
 #include "platform/Clock.h"
 #include "platform/Color.h"
 
@@ -41,53 +41,25 @@ class TForm2 : public QWidget {
   // Applies the desktop button's top-most rule; the main window sets it.
   std::function<void()> apply_button_topmost_rule;
 
-  void FormCreate();
   // Centres and sizes the window, shrinks it to the small centre disc and
   // sets up this showing's colours, geometry and sprites.
   void FormShow();
-  void FormHide();
   void Timer1Timer();
-  // The growing disc; does nothing while the window is hidden.
-  void Opening();
   // Cuts the window to its whole disc at once (the settings dialog's
   // preview, which skips the opening).
   void ShowFullDisc() { SetDisc(Radius()); }
 
-  // Moves and draws the sprites of one analog frame: the balls while
-  // alarm_shown is set, the star effect while show_effect is set.
-  void DrawSpriteLayer(Canvas& canvas);
-
-  QTimer* Timer1 = nullptr;  // the redraw tick, running only while the window shows
-  // The tick starts with each showing; tests that draw frame by frame clear it.
-  bool auto_tick = true;
-  // Reads the dial picture named by the settings, once: FormCreate only
-  // notes that it is wanted, so that the program shows its button without
-  // waiting for a picture that only the clock needs. The program calls this
-  // once the button shows; every showing of the clock makes sure of it.
+  // Reads the dial picture named by the settings, once: the window's
+  // creation only notes that it is wanted, so that the program shows its
+  // button without waiting for a picture that only the clock needs. The
+  // program calls this once the button shows; every showing of the clock
+  // makes sure of it.
   void ReadDialPicture();
   // The dial picture drawn when facepic is 1 (1 x 1 white without a file).
   QImage& DialPicture() {
     ReadDialPicture();
     return dial_picture_;
   }
-  // The frame on the window now.
-  const QImage& LastFrame() const { return frame_; }
-
-  // Run-time state of the current showing.
-  TColor text_color = clBlack;     // colour of the name on the face
-  TDateTime countdown_target = 0;  // when the countdown face reaches zero
-  std::uint16_t spin_step = 1;     // countdown face animation, 1..60
-  std::int32_t sprite_count = 0;   // balls or stars of this showing
-  BallArray balls;                 // entries 1..sprite_count
-  StarTable stars{};               // entries 1..5
-  FaceGeometry face_geometry;      // of the current size
-  std::vector<int> opening_radii;  // disc radii of the last opening, full disc last
-  std::function<void(int radius)> on_opening_step;  // after each disc of the opening
-  // How long the discs of the opening take, in milliseconds. On a real
-  // display the window system takes a disc in well under a millisecond, so
-  // unpaced the whole opening would fall within one screen refresh and
-  // nobody would see the iris; 0 (headless) steps without waiting.
-  int opening_ms = 0;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -97,6 +69,10 @@ class TForm2 : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void FormCreate();
+  void FormHide();
+  // The growing disc; does nothing while the window is hidden.
+  void Opening();
   int Radius() const;
   // The disc of radius r round the face centre, as a window shape.
   QRegion DiscRegion(int r) const;
@@ -110,6 +86,7 @@ class TForm2 : public QWidget {
   QSize FrameSize() const;
   QImage NewFrame() const;
   void DrawAnalogFrame();
+  void DrawSprites(Canvas& canvas);
   void DrawCountdownFrame();
   void ShowFrame(QImage frame);
   void WatchExposure();
@@ -118,14 +95,23 @@ class TForm2 : public QWidget {
   SharedState& state_;
   Clock& clock_;
   Random& random_;
+  // The redraw tick, running only while the window shows.
+  QTimer* Timer1 = nullptr;
+  ClockShowing showing_;
+  // How long the discs of the opening take, in milliseconds. On a real
+  // display the window system takes a disc in well under a millisecond, so
+  // unpaced the whole opening would fall within one screen refresh and
+  // nobody would see the iris; 0 (headless) steps without waiting.
+  int opening_ms_ = 0;
+  int opening_disc_ = 0;  // the radius the running opening has reached
   QImage dial_picture_;
   bool dial_picture_wanted_ = false;  // FormCreate ran and the picture is not read yet
   QImage frame_;
   FaceScale device_size_;         // the face of this showing at device pixels
-  FaceGeometry device_geometry_;  // face_geometry at device_size_.radius
+  FaceGeometry device_geometry_;  // the showing's face geometry at device_size_.radius
   QPointer<QWindow> watched_window_;
   bool appeared_ = false;         // shown at least once: resizes re-run FormShow
   bool opening_pending_ = false;  // shown, opening not yet run
   bool opening_queued_ = false;
-  int showing_ = 0;  // counts showings, so a late fallback knows its own
+  int showings_ = 0;  // counts showings, so a late fallback knows its own
 };

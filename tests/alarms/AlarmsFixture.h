@@ -7,40 +7,17 @@
 #include <memory>
 
 #include "TestSupport.h"
-#include "core/ButtonHost.h"
 #include "core/Services.h"
 #include "core/SharedState.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
 #include "platform/MediaPlayer.h"
+#include "support/FakeButtonHost.h"
 #include "support/FakeDesktop.h"
 #include "support/FakeMediaPlayer.h"
 #include "support/RecordingMessageService.h"
 #include "support/ScriptedRandom.h"
 #include "support/SettableClock.h"
-
-// The desktop button as the dialogs see it: a scratch folder and a record of
-// what was asked of it.
-class FakeButtonHost : public ButtonHost {
- public:
-  explicit FakeButtonHost(QString dir) : dir_(std::move(dir)) {}
-  const QString& ExeDir() const override { return dir_; }
-  QString IniPath() const override { return dir_ + QStringLiteral("tickwell.ini"); }
-  void BuildButton() override { calls << "BuildButton"; }
-  void DrawTimerMarks() override { calls << "DrawTimerMarks"; }
-  void ReloadCentrePicture() override { calls << "ReloadCentrePicture"; }
-  void AlarmsChanged() override { calls << "AlarmsChanged"; }
-  bool OnFront() const override { return true; }
-  void SetTopMost(bool) override {}
-  void ApplyTopMostRule() override {}
-  bool Ringing() const override { return false; }
-  int RingingIndex() const override { return 0; }
-
-  QStringList calls;
-
- private:
-  QString dir_;
-};
 
 // Shared state, a settable clock, recorded message boxes and fake players
 // (or the real one, for files the media system must judge) in a scratch

@@ -16,6 +16,7 @@
 #include "platform/Clock.h"
 #include "platform/MediaPlayer.h"
 #include "platform/WindowServices.h"
+#include "support/DataFiles.h"
 #include "support/FakeDesktop.h"
 #include "support/FakeMediaPlayer.h"
 #include "support/ManualClockJumps.h"
@@ -45,14 +46,9 @@ class AppFixture : public ::testing::Test {
     ws::OverrideScreenSize(QSize());
   }
 
-  // Copies the default pictures and sound that the build generated.
-  void CopyDefaultFiles() {
-    for (const char* name : {"ボタンSoucer.bmp", "ボタンsozai#2.bmp", "ボタンAlarm.bmp",
-                             "文字盤Clock#1.bmp", "1#Alarm.wav"}) {
-      const QString n = QString::fromUtf8(name);
-      QFile::copy(BuiltExeDir() + n, dir.File(n));
-    }
-  }
+  // Copies the default pictures and sound that the build generated (not the
+  // help page: the tests of the help menu copy it themselves).
+  void CopyDefaultFiles() { CopyBuiltFiles(DataFileNames({datafile::kHelp}), dir.Dir()); }
   void WriteIni(const QByteArray& text) { dir.Write(QStringLiteral("tickwell.ini"), text); }
   QByteArray ReadIni() const { return dir.Read(QStringLiteral("tickwell.ini")); }
 

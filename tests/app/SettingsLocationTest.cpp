@@ -21,10 +21,7 @@ class SettingsLocationTest : public AppFixture {
   void SetUp() override {
     AppFixture::SetUp();
     QDir().mkpath(dir.File("bin"));
-    for (const char* name : datafile::kAll) {
-      const QString n = QString::fromUtf8(name);
-      QFile::copy(BuiltExeDir() + n, dir.File("bin/") + n);
-    }
+    CopyBuiltFiles(DataFileNames(), dir.File("bin/"));
   }
   // Starts the button from bin/ as TForm1 does from its executable's folder.
   TForm1& StartInstalled() { return StartIn(dir.File("bin/")); }

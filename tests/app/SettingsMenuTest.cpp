@@ -26,7 +26,6 @@ class SettingsMenuTest : public AppFixture {
   TForm2& StartWithClock() {
     Start();
     form2 = std::make_unique<TForm2>(form1->State(), clock, random);
-    form2->Timer1->stop();
     form1->SetClockForm(form2.get());
     return *form2;
   }

@@ -15,6 +15,7 @@
 #include "Chime.h"
 #include "DefaultFiles.h"
 #include "TestSupport.h"
+#include "support/DataFiles.h"
 
 namespace {
 
@@ -358,15 +359,16 @@ TEST(ArtChime, SoundsLikeATwoToneChimeAndEndsInSilence) {
   EXPECT_TRUE(lull);
 }
 
-// Names of the default files, as the program looks for them beside itself.
+// The files the generator writes, under the names the program looks for
+// beside itself.
 struct DefaultFile {
   const char* name;
   int size;  // picture width and height; 0 for the sound
 };
 const DefaultFile kDefaultFiles[] = {
-    {"ボタンSoucer.bmp", 90},   {"ボタンsozai#2.bmp", 60}, {"ボタンAlarm.bmp", 60},
-    {"文字盤Clock#1.bmp", 800}, {"1#Alarm.wav", 0},        {"tickwell.png", 256},
-    {"tickwell@2x.png", 512},
+    {datafile::kPedestal, 90}, {datafile::kCentre, 60}, {datafile::kAlarm, 60},
+    {datafile::kDial, 800},    {datafile::kSound, 0},   {kProgramIcon, 256},
+    {kProgramIcon2x, 512},
 };
 
 void ExpectDefaultFilesIn(const QString& dir) {

@@ -12,7 +12,6 @@
 #include <memory>
 
 #include "TestSupport.h"
-#include "core/ButtonHost.h"
 #include "core/SharedState.h"
 #include "countdown/CdnDial.h"
 #include "countdown/TForm_cdntimer.h"
@@ -23,30 +22,10 @@
 #include "platform/SpeedButton.h"
 #include "platform/SpinEdit.h"
 #include "platform/WindowServices.h"
+#include "support/FakeButtonHost.h"
 #include "support/SettableClock.h"
 
 namespace {
-
-// The desktop button as the dialog sees it: records what it is asked.
-class FakeHost : public ButtonHost {
- public:
-  explicit FakeHost(QString dir) : dir_(std::move(dir)) {}
-  const QString& ExeDir() const override { return dir_; }
-  QString IniPath() const override { return dir_ + QStringLiteral("tickwell.ini"); }
-  void BuildButton() override { calls << QStringLiteral("BuildButton"); }
-  void DrawTimerMarks() override { calls << QStringLiteral("DrawTimerMarks"); }
-  void ReloadCentrePicture() override { calls << QStringLiteral("ReloadCentrePicture"); }
-  void AlarmsChanged() override { calls << QStringLiteral("AlarmsChanged"); }
-  bool OnFront() const override { return true; }
-  void SetTopMost(bool) override {}
-  void ApplyTopMostRule() override {}
-  bool Ringing() const override { return false; }
-  int RingingIndex() const override { return 0; }
-  QStringList calls;
-
- private:
-  QString dir_;
-};
 
 class CdnTimerTest : public ::testing::Test {
  protected:
@@ -90,7 +69,7 @@ class CdnTimerTest : public ::testing::Test {
   bool Ticking() const { return dialog->Timer1->isActive(); }
 
   ScratchDir dir;
-  FakeHost host{dir.Dir()};
+  FakeButtonHost host{dir.Dir()};
   SettableClock clock;
   SharedState state;
   std::unique_ptr<TForm_cdntimer> dialog;

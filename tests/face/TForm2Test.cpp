@@ -12,6 +12,7 @@
 #include "TestSupport.h"
 #include "core/SharedState.h"
 #include "face/ClockFace.h"
+#include "face/ClockShowing.h"
 #include "face/CountdownFace.h"
 #include "face/Sprites.h"
 #include "face/TForm2.h"
@@ -19,6 +20,7 @@
 #include "platform/Canvas.h"
 #include "platform/Clock.h"
 #include "platform/WindowServices.h"
+#include "support/ClockWindowProbe.h"
 #include "support/ScriptedRandom.h"
 #include "support/SettableClock.h"
 
@@ -35,24 +37,26 @@ class TForm2Test : public ::testing::Test {
     ws::OverrideScreenSize({});
   }
 
-  // The tick is driven by hand, so no frame is drawn behind a test's back.
   TForm2& Make() {
     form = std::make_unique<TForm2>(state, clock, random);
-    form->Timer1->stop();
-    form->auto_tick = false;
+    watch = new DiscWatch(*form);
     return *form;
   }
 
+  // Shows the window and stops its tick: the tick is driven by hand, so no
+  // frame is drawn behind a test's back.
+  void Show() {
+    form->show();
+    RedrawTick(*form).stop();
+  }
   // Shows the window and lets the event loop deliver the expose that starts
   // the opening.
   void ShowAndOpen() {
-    form->opening_radii.clear();
-    form->show();
-    for (int i = 0; i < 100 && form->opening_radii.empty(); ++i) {
-      QCoreApplication::processEvents();
-    }
-    ASSERT_FALSE(form->opening_radii.empty()) << "the opening did not run";
+    watch->Clear();
+    Show();
+    ASSERT_TRUE(AwaitFullDisc(*form, state.tokei_size)) << "the opening did not run";
   }
+  int TickMs() { return RedrawTick(*form).interval(); }
 
   void PushColour(int blue, int green, int red) {
     random.Push(blue);
@@ -60,20 +64,38 @@ class TForm2Test : public ::testing::Test {
     random.Push(red);
   }
 
+  // The showing the window sets up at its next showing, begun from what the
+  // test has scripted so far (on a copy of the draws: the window's are left
+  // alone). The setting up itself is pinned by the showing's tests.
+  ClockShowing NextShowing(const ClockShowing& before = {}) const {
+    ScriptedRandom draws = random;
+    ClockShowing showing = before;
+    const int a = state.tokei_size;
+    showing.Begin(state, clock.Now(), draws, a, QSize(2 * a, 2 * a));
+    return showing;
+  }
+
   // The frames a window of the set radius must show, drawn from what the
-  // test knows: the radius, the name colour it scripted, the clock's time.
+  // test knows: the radius, the name colour it scripted, the clock's time,
+  // and the sprites of one frame of the given showing (which move).
   // The drawing itself is pinned pixel by pixel by the face tests.
-  QImage AnalogReference(TColor name) const {
-    const int side = 2 * state.tokei_size;
-    QImage img(side, side, QImage::Format_RGB32);
+  QImage AnalogReference(TColor name, ClockShowing* sprites = nullptr) const {
+    const int a = state.tokei_size;
+    QImage img(2 * a, 2 * a, QImage::Format_RGB32);
     img.fill(Qt::white);
     {
       Canvas canvas(img);
       ClockFaceInputs in;
       in.text_color = name;
+      if (sprites) {
+        in.sprites = [&](Canvas& c) { sprites->DrawSprites(c, state, a, 2 * a, 1.0); };
+      }
       DrawClockFace(canvas, state, in, clock.Now());
     }
     return img;
+  }
+  QImage AnalogReference(ClockShowing& showing) const {
+    return AnalogReference(showing.text_color, &showing);
   }
   QImage CountdownReference(TDateTime target, std::uint16_t spin) const {
     const int side = 2 * state.tokei_size;
@@ -87,11 +109,18 @@ class TForm2Test : public ::testing::Test {
     }
     return img;
   }
+  // What the window shows before any frame was drawn: its background.
+  QImage Blank() const {
+    QImage img(2 * state.tokei_size, 2 * state.tokei_size, QImage::Format_RGB32);
+    img.fill(ToQColor(clBackground));
+    return img;
+  }
 
   SharedState state;
   SettableClock clock;
   ScriptedRandom random;
   std::unique_ptr<TForm2> form;
+  DiscWatch* watch = nullptr;  // the window's own
 };
 
 QRegion Disc(int a, int r) { return ws::EllipticRegion(a - r, a - r, a + r, a + r); }
@@ -143,6 +172,8 @@ TEST_F(TForm2Test, ShowingCentresTheWindowOnTheMonitorOfTheButton) {
 }
 
 TEST_F(TForm2Test, OpeningGrowsTheDiscFromTheCentreToTheFullWindow) {
+  // Each disc of the opening is painted at once, with the window cut to it
+  // (the ring it reveals is painted then).
   struct Case {
     int a, steps, first, step;
   };
@@ -153,26 +184,31 @@ TEST_F(TForm2Test, OpeningGrowsTheDiscFromTheCentreToTheFullWindow) {
       // Below 50 the step would be 0; the opening still ends.
       {30, 19, 11, 1},
       {49, 38, 11, 1},
-      // Smaller than the starting disc: straight to the full window.
-      {8, 0, 0, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "a=" << c.a);
     state.tokei_size = c.a;
     Make();
-    std::vector<QRegion> masks;
-    form->on_opening_step = [&](int) { masks.push_back(form->mask()); };
     ShowAndOpen();
-    const std::vector<int>& radii = form->opening_radii;
+    const std::vector<int>& radii = watch->radii;
     ASSERT_EQ(static_cast<int>(radii.size()), c.steps + 1);
     for (int k = 0; k < c.steps; ++k) {
       EXPECT_EQ(radii[static_cast<std::size_t>(k)], c.first + k * c.step) << "step " << k;
       EXPECT_LT(radii[static_cast<std::size_t>(k)], c.a);
-      EXPECT_EQ(masks[static_cast<std::size_t>(k)], Disc(c.a, radii[static_cast<std::size_t>(k)]));
+      EXPECT_EQ(watch->shapes[static_cast<std::size_t>(k)],
+                Disc(c.a, radii[static_cast<std::size_t>(k)]));
     }
     EXPECT_EQ(radii.back(), c.a);
+    EXPECT_EQ(watch->shapes.back(), ws::EllipticRegion(0, 0, 2 * c.a, 2 * c.a));
     EXPECT_EQ(form->mask(), ws::EllipticRegion(0, 0, 2 * c.a, 2 * c.a));
   }
+  // Smaller than the starting disc: straight to the full window, which
+  // reveals nothing new to paint.
+  state.tokei_size = 8;
+  Make();
+  ShowAndOpen();
+  EXPECT_TRUE(watch->radii.empty());
+  EXPECT_EQ(form->mask(), ws::EllipticRegion(0, 0, 16, 16));
 }
 
 // Counts the mouse releases a widget is given.
@@ -197,7 +233,7 @@ TEST_F(TForm2Test, AReleaseDuringTheOpeningIsHandledAfterIt) {
   ReleaseCounter counter;
   button.installEventFilter(&counter);
   std::vector<int> handled_at_step;
-  form->on_opening_step = [&](int) {
+  watch->on_disc = [&](int) {
     if (handled_at_step.empty())
       QCoreApplication::postEvent(
           &button, new QMouseEvent(QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(1, 1),
@@ -220,45 +256,58 @@ TEST_F(TForm2Test, OpeningShowsTheAnalogFaceAndTicksChooseTheFace) {
   // The name colour of this showing: blue 0x12, green 0x34, red 0x56.
   PushColour(0x12, 0x34, 0x56);
   const TColor name = RGBColor(0x56, 0x34, 0x12);
-  form->show();
+  Show();
   // Until the opening has run, ticks leave the window alone.
   form->Timer1Timer();
-  EXPECT_TRUE(form->LastFrame().isNull());
+  EXPECT_EQ(ShownPicture(*form), Blank());
   ShowAndOpen();
-  EXPECT_EQ(form->LastFrame().size(), QSize(400, 400));
-  EXPECT_EQ(form->LastFrame(), AnalogReference(name));
+  EXPECT_EQ(ShownPicture(*form).size(), QSize(400, 400));
+  EXPECT_EQ(ShownPicture(*form), AnalogReference(name));
 
   // The countdown to 10:20 at 10:08:30, its turning pattern at the first
   // step of the showing.
   form->Timer1Timer();
   const QImage countdown = CountdownReference(EncodeTime(10, 20, 0), 1);
-  EXPECT_EQ(form->LastFrame(), countdown);
+  EXPECT_EQ(ShownPicture(*form), countdown);
   EXPECT_NE(countdown, AnalogReference(name));
 
   state.show_countdown = false;
   clock.AdvanceMs(1000);
   form->Timer1Timer();
-  EXPECT_EQ(form->LastFrame(), AnalogReference(name));
+  EXPECT_EQ(ShownPicture(*form), AnalogReference(name));
 
   // Hidden: the tick draws nothing.
   form->hide();
   clock.AdvanceMs(5000);
-  const QImage before = form->LastFrame();
+  const QImage before = ShownPicture(*form);
   form->Timer1Timer();
-  EXPECT_EQ(form->LastFrame(), before);
+  EXPECT_EQ(ShownPicture(*form), before);
 }
 
 TEST_F(TForm2Test, EachShowingDrawsANewNameColourAndSetsTheTarget) {
-  state.alarms[0].time = 45678.75;
   Make();
-  PushColour(0x12, 0x34, 0x56);
-  form->show();
-  EXPECT_EQ(form->text_color, RGBColor(0x56, 0x34, 0x12));
-  EXPECT_EQ(form->countdown_target, 45678.75);
-  EXPECT_EQ(random.draws, 3);
-  EXPECT_EQ(form->Timer1->interval(), 200);
-  EXPECT_EQ(form->sprite_count, 0);
-  EXPECT_EQ(form->face_geometry.ban_inset, 13);
+  struct Showing {
+    int blue, green, red;
+    TDateTime target;
+  };
+  // The countdown face turns one step a frame, from showing to showing.
+  std::uint16_t spin = 1;
+  for (const Showing& s : {Showing{0x12, 0x34, 0x56, EncodeTime(10, 20, 0)},
+                           Showing{1, 2, 3, EncodeTime(11, 0, 0)}}) {
+    SCOPED_TRACE(s.red);
+    state.alarms[0].time = s.target;
+    state.show_countdown = false;
+    PushColour(s.blue, s.green, s.red);
+    const int draws = random.draws;
+    ShowAndOpen();
+    EXPECT_EQ(random.draws, draws + 3);
+    EXPECT_EQ(TickMs(), 200);
+    EXPECT_EQ(ShownPicture(*form), AnalogReference(RGBColor(s.red, s.green, s.blue)));
+    state.show_countdown = true;
+    form->Timer1Timer();
+    EXPECT_EQ(ShownPicture(*form), CountdownReference(s.target, spin++));
+    form->hide();
+  }
 }
 
 TEST_F(TForm2Test, CountdownPreviewTargetsThreeHoursFortyFiveAheadWithoutSprites) {
@@ -266,33 +315,33 @@ TEST_F(TForm2Test, CountdownPreviewTargetsThreeHoursFortyFiveAheadWithoutSprites
   state.alarm_shown = true;  // a preview sets up no balls even so
   state.show_effect = true;
   Make();
-  form->show();
-  EXPECT_DOUBLE_EQ(form->countdown_target,
-                   AddSeconds(TimeOfDay(clock.Now()), 3 * 3600 + 45 * 60 + 50));
-  EXPECT_EQ(random.draws, 3);
-  EXPECT_EQ(form->sprite_count, 0);
-  EXPECT_TRUE(form->balls.empty());
-  EXPECT_EQ(form->Timer1->interval(), 200);
-  // The opening's analog frame runs the ball layer with no balls set up.
+  PushColour(1, 2, 3);
   ShowAndOpen();
-  EXPECT_FALSE(form->LastFrame().isNull());
+  EXPECT_EQ(random.draws, 3);
+  EXPECT_EQ(TickMs(), 200);
+  // The opening's analog frame runs the ball layer with no balls set up.
+  EXPECT_EQ(ShownPicture(*form), AnalogReference(RGBColor(3, 2, 1)));
+  form->Timer1Timer();
+  EXPECT_EQ(ShownPicture(*form),
+            CountdownReference(AddSeconds(TimeOfDay(clock.Now()), 3 * 3600 + 45 * 60 + 50), 1));
 }
 
 TEST_F(TForm2Test, TheTickRunsOnlyWhileTheWindowShows) {
   form = std::make_unique<TForm2>(state, clock, random);
-  EXPECT_FALSE(form->Timer1->isActive()) << "hidden from the start: no wake-up";
+  QTimer& tick = RedrawTick(*form);
+  EXPECT_FALSE(tick.isActive()) << "hidden from the start: no wake-up";
   state.alarm_shown = true;
   form->show();
-  EXPECT_TRUE(form->Timer1->isActive());
-  EXPECT_EQ(form->Timer1->interval(), 100);
+  EXPECT_TRUE(tick.isActive());
+  EXPECT_EQ(tick.interval(), 100);
   form->hide();
-  EXPECT_FALSE(form->Timer1->isActive());
+  EXPECT_FALSE(tick.isActive());
   state.alarm_shown = false;
   form->show();
-  EXPECT_TRUE(form->Timer1->isActive());
-  EXPECT_EQ(form->Timer1->interval(), 200);
+  EXPECT_TRUE(tick.isActive());
+  EXPECT_EQ(tick.interval(), 200);
   form->hide();
-  EXPECT_FALSE(form->Timer1->isActive());
+  EXPECT_FALSE(tick.isActive());
 }
 
 TEST_F(TForm2Test, HidingRestoresTheTickClearsTheEffectAndAppliesTheButtonRule) {
@@ -300,11 +349,11 @@ TEST_F(TForm2Test, HidingRestoresTheTickClearsTheEffectAndAppliesTheButtonRule) 
   Make();
   int rule_calls = 0;
   form->apply_button_topmost_rule = [&] { ++rule_calls; };
-  form->show();
-  EXPECT_EQ(form->Timer1->interval(), 100);
+  Show();
+  EXPECT_EQ(TickMs(), 100);
   form->hide();
   EXPECT_FALSE(state.show_effect);
-  EXPECT_EQ(form->Timer1->interval(), 200);
+  EXPECT_EQ(TickMs(), 200);
   EXPECT_EQ(rule_calls, 1);
 }
 
@@ -317,14 +366,16 @@ TEST_F(TForm2Test, ResizingAVisibleWindowRunsTheShowingAgain) {
 
   state.tokei_size = 150;
   PushColour(1, 2, 3);
+  ClockShowing again = NextShowing();
   form->resize(300, 300);
   EXPECT_EQ(form->geometry(), QRect(362, 234, 300, 300));
   EXPECT_EQ(form->mask(), Disc(150, 10));
-  EXPECT_EQ(form->text_color, RGBColor(3, 2, 1));
-  // The dial's inset at radius 150: T(12 x 150 / 180) = T(10).
-  EXPECT_EQ(form->face_geometry.ban_inset, 10);
-  EXPECT_EQ(form->sprite_count, 5);
+  // Five balls at radius 150, six draws each.
   EXPECT_EQ(random.draws, draws + 3 + 5 * 6);
+  // The next frame: the face at radius 150 in the new colour, and the
+  // showing's balls.
+  form->Timer1Timer();
+  EXPECT_EQ(ShownPicture(*form), AnalogReference(again));
 
   // A hidden window's resize waits for its next showing, which runs the
   // showing once.
@@ -334,51 +385,49 @@ TEST_F(TForm2Test, ResizingAVisibleWindowRunsTheShowingAgain) {
   const int hidden_draws = random.draws;
   form->resize(400, 400);
   EXPECT_EQ(random.draws, hidden_draws);
-  form->show();
+  Show();
   EXPECT_EQ(random.draws, hidden_draws + 3);
   EXPECT_EQ(form->geometry(), QRect(312, 184, 400, 400));
 }
 
-// ---- balls ------------------------------------------------------------------
+// ---- balls and star effects -------------------------------------------------
 
-TEST_F(TForm2Test, AFiringSlotSetsUpBallsThatAlternateRedAndBlue) {
+// The window shows the sprites its showing set up, moving them with each
+// analog frame, at the sprites' pace.
+TEST_F(TForm2Test, EachShowingShowsTheSpritesItSetUp) {
   struct Case {
-    int a, count;
+    const char* name;
+    int a;
+    bool balls;
+    std::vector<int> draws;  // after the three colour draws
   };
-  for (const Case& c : {Case{100, 4}, Case{200, 6}, Case{300, 8}}) {
-    SCOPED_TRACE(testing::Message() << "a=" << c.a);
+  const Case cases[] = {
+      {"balls", 100, true, {17, 23, 1, 2, 1, 0, 60, 40, 2, 0, 0, 1, 30, 90, 0, 1, 1, 1}},
+      {"balls of a large clock", 300, true, {}},
+      {"one falling star", 200, false, {0, 3, 123, 45, 1}},
+      {"ring of four", 200, false, {1, 0, 4}},
+      {"chain", 200, false, {2, 0, 3, 100, 50}},
+      {"no star at all", 200, false, {0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     state.tokei_size = c.a;
-    state.alarm_shown = true;
+    state.alarm_shown = c.balls;
+    state.show_effect = !c.balls;
     random.queue.clear();
     random.draws = 0;
-    PushColour(0, 0, 0);
-    for (int i = 1; i <= c.count; ++i) {
-      random.Push(7 * i);        // x
-      random.Push(11 * i);       // y
-      random.Push(i);            // dx - 8
-      random.Push(i + 1);        // dy - 8
-      random.Push(i % 2);        // 0: dx turns negative
-      random.Push((i / 2) % 2);  // 0: dy turns negative
-    }
+    PushColour(0x40, 0x80, 0xC0);
+    for (int v : c.draws) random.Push(v);
     Make();
-    form->spin_step = 42;
-    form->show();
-    EXPECT_EQ(form->sprite_count, c.count);
-    ASSERT_EQ(static_cast<int>(form->balls.size()), c.count + 1);
-    EXPECT_EQ(form->spin_step, 1);
-    EXPECT_EQ(form->Timer1->interval(), 100);
-    EXPECT_EQ(random.draws, 3 + 6 * c.count);
-    const int offset = 3 * c.a / 10;  // 0.15 of the width
-    for (int i = 1; i <= c.count; ++i) {
-      SCOPED_TRACE(testing::Message() << "ball " << i);
-      const Tball& b = form->balls[static_cast<std::size_t>(i)];
-      EXPECT_EQ(b.image, i % 2 == 1 ? 2 : 1);
-      EXPECT_EQ(b.x, 7 * i + offset);
-      EXPECT_EQ(b.y, 11 * i + offset);
-      const int dx = 8 + i % 3, dy = 8 + (i + 1) % 3;
-      EXPECT_EQ(b.dx, i % 2 == 0 ? -dx : dx);
-      EXPECT_EQ(b.dy, (i / 2) % 2 == 0 ? -dy : dy);
+    ClockShowing expected = NextShowing();
+    ShowAndOpen();
+    EXPECT_EQ(TickMs(), 100);
+    EXPECT_EQ(ShownPicture(*form), AnalogReference(expected));
+    if (expected.sprite_count > 0) {
+      EXPECT_NE(ShownPicture(*form), AnalogReference(expected.text_color)) << "no sprite shows";
     }
+    form->Timer1Timer();
+    EXPECT_EQ(ShownPicture(*form), AnalogReference(expected));
     form.reset();
   }
 }
@@ -419,94 +468,29 @@ TEST(MoveBallTest, ABallStartingBeyondTheRimJumpsBetweenTwoPlaces) {
   }
 }
 
+
 TEST_F(TForm2Test, BallsMoveOnlyWithAnalogFrames) {
   state.alarm_shown = true;
   state.show_countdown = true;
+  state.alarms[0].time = EncodeTime(10, 20, 0);
   Make();
+  ClockShowing expected = NextShowing();
   ShowAndOpen();
   // The opening's frame moved every ball once.
-  const BallArray after_opening = form->balls;
+  const QImage opening = AnalogReference(expected);
+  EXPECT_EQ(ShownPicture(*form), opening);
   form->Timer1Timer();
+  EXPECT_EQ(ShownPicture(*form), CountdownReference(EncodeTime(10, 20, 0), 1));
   form->Timer1Timer();
-  EXPECT_EQ(form->spin_step, 3);
-  for (std::size_t i = 1; i < after_opening.size(); ++i) {
-    EXPECT_EQ(form->balls[i].x, after_opening[i].x);
-    EXPECT_EQ(form->balls[i].y, after_opening[i].y);
-  }
+  EXPECT_EQ(ShownPicture(*form), CountdownReference(EncodeTime(10, 20, 0), 2));
+  // The balls are where the opening left them, one frame on.
   state.show_countdown = false;
   form->Timer1Timer();
-  for (std::size_t i = 1; i < after_opening.size(); ++i) {
-    EXPECT_EQ(form->balls[i].x, after_opening[i].x + after_opening[i].dx) << "ball " << i;
-  }
+  const QImage next = AnalogReference(expected);
+  EXPECT_NE(next, opening);
+  EXPECT_EQ(ShownPicture(*form), next);
 }
 
-// ---- star effects -----------------------------------------------------------
-
-TEST_F(TForm2Test, StarEffectsFollowTheirDraws) {
-  struct Star {
-    int kind, x, y, dx, dy;
-  };
-  struct Case {
-    const char* name;
-    std::vector<int> draws;  // after the three colour draws
-    int count;
-    std::vector<Star> stars;  // entries 1..count
-    std::vector<double> angles;
-  };
-  const Case cases[] = {
-      {"one falling star", {0, 3, 123, 45, 1}, 1, {{0, 123, 45, -8, 8}}, {}},
-      {"no star at all", {0, 0, 0}, 0, {}, {}},
-      {"two falling stars",
-       {0, 0, 2, 10, 20, 0, 390, 199, 1},
-       2,
-       {{0, 10, 20, 8, 8}, {0, 390, 199, -8, 8}},
-       {}},
-      {"ring of four", {1, 0, 4}, 4, {}, {kPi / 2, kPi, 3 * kPi / 2, 2 * kPi}},
-      {"ring of one", {1, 2}, 1, {}, {2 * kPi}},
-      // A chain heads towards the middle; its followers trail up and back.
-      {"chain to the right",
-       {2, 0, 3, 100, 50},
-       3,
-       {{2, 100, 50, 6, 6}, {2, 73, 23, 6, 6}, {2, 51, 1, 6, 6}},
-       {}},
-      {"chain to the left",
-       {2, 0, 2, 300, 10},
-       3,
-       {{2, 300, 10, -6, 6}, {2, 327, -17, -6, 6}, {2, 349, -39, -6, 6}},
-       {}},
-      // A single chain star is a falling star.
-      {"chain of one falls", {2, 4, 77, 88, 0}, 1, {{0, 77, 88, 8, 8}}, {}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    random.queue.clear();
-    random.draws = 0;
-    PushColour(0, 0, 0);
-    for (int v : c.draws) random.Push(v);
-    state.show_effect = true;
-    Make();
-    form->show();
-    EXPECT_TRUE(random.queue.empty()) << "draws left over";
-    EXPECT_EQ(random.draws, 3 + static_cast<int>(c.draws.size()));
-    EXPECT_EQ(form->sprite_count, c.count);
-    EXPECT_EQ(form->Timer1->interval(), 100);
-    for (std::size_t i = 0; i < c.stars.size(); ++i) {
-      SCOPED_TRACE(testing::Message() << "star " << i + 1);
-      const Tstar& s = form->stars[i + 1];
-      EXPECT_EQ(s.kind, c.stars[i].kind);
-      EXPECT_EQ(s.x, c.stars[i].x);
-      EXPECT_EQ(s.y, c.stars[i].y);
-      EXPECT_EQ(s.dx, c.stars[i].dx);
-      EXPECT_EQ(s.dy, c.stars[i].dy);
-    }
-    for (std::size_t i = 0; i < c.angles.size(); ++i) {
-      EXPECT_EQ(form->stars[i + 1].kind, 1);
-      EXPECT_DOUBLE_EQ(form->stars[i + 1].angle, c.angles[i]) << "star " << i + 1;
-    }
-    form->hide();
-    form.reset();
-  }
-}
 
 class SpriteCanvasTest : public ::testing::Test {
  protected:
@@ -619,52 +603,6 @@ TEST_F(SpriteCanvasTest, ChainStarsShrinkAlongTheChainAndOnlyDarkenTheFace) {
     EXPECT_FALSE(StepChainStar(canvas, gone, 1, 400));
   }
   EXPECT_EQ(picture, before);
-}
-
-TEST_F(TForm2Test, ChainStarsKeepTheirTrailingPlacesAsTheyMove) {
-  PushColour(0, 0, 0);
-  for (int v : {2, 0, 3, 100, 50}) random.Push(v);
-  state.show_effect = true;
-  Make();
-  ShowAndOpen();  // the opening's frame is the first step
-  form->Timer1Timer();
-  EXPECT_EQ(form->stars[1].x, 112);
-  EXPECT_EQ(form->stars[1].y, 62);
-  EXPECT_EQ(form->stars[2].x, 112 - 27);
-  EXPECT_EQ(form->stars[2].y, 62 - 27);
-  EXPECT_EQ(form->stars[3].x, 112 - 27 - 22);
-  EXPECT_EQ(form->stars[3].y, 62 - 27 - 22);
-}
-
-TEST_F(TForm2Test, TheStarLayerNeverGoesBeyondFiveStars) {
-  Make();
-  form->sprite_count = 8;  // a ball count left by a firing slot
-  for (std::size_t i = 1; i <= 5; ++i) form->stars[i] = Tstar{1, 0, 0, 0, 0, 0.0};
-  state.show_effect = true;
-  state.alarm_shown = false;
-  QImage picture(400, 400, QImage::Format_RGB32);
-  picture.fill(Qt::white);
-  {
-    Canvas canvas(picture);
-    EXPECT_NO_THROW(form->DrawSpriteLayer(canvas));
-  }
-  for (std::size_t i = 1; i <= 5; ++i) EXPECT_DOUBLE_EQ(form->stars[i].angle, kPi / 30);
-}
-
-TEST_F(TForm2Test, TheBallLayerMovesOnlyTheBallsSetUp) {
-  Make();
-  state.alarm_shown = true;
-  form->sprite_count = 6;
-  form->balls = {Tball{}, Tball{100, 100, 8, 8, 2}, Tball{200, 100, -8, 8, 1}};
-  QImage picture(400, 400, QImage::Format_RGB32);
-  picture.fill(Qt::white);
-  {
-    Canvas canvas(picture);
-    form->DrawSpriteLayer(canvas);
-  }
-  ASSERT_EQ(form->balls.size(), 3u);
-  EXPECT_EQ(form->balls[1].x, 108);
-  EXPECT_EQ(form->balls[2].x, 192);
 }
 
 // ---- the dial picture -------------------------------------------------------

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,6 +30,7 @@
 #include "platform/MediaPlayer.h"
 #include "platform/SoundModule.h"
 #include "support/FakeMediaPlayer.h"
+#include "support/SoundSeams.h"
 
 namespace {
 
@@ -115,7 +117,7 @@ struct Notifications {
   }
 };
 
-audio::Engine& Engine() { return SoundModule::Process().Engine(); }
+audio::EngineSeams& Seams() { return SoundSeams(BuiltSoundModule()); }
 
 // The settings every test starts from, restored however the test ends.
 class SdlMediaPlayerTest : public ::testing::Test {
@@ -128,10 +130,10 @@ class SdlMediaPlayerTest : public ::testing::Test {
   void TearDown() override {
     SetAudioDeviceIdleCloseMs(3000);
     SetMediaOpenWaitMs(open_wait_ms_);
-    Engine().SetReadHook(nullptr);
-    Engine().FailDeviceOpens(0);
-    Engine().HoldNextDeviceOpen(0);
-    Engine().SetIdleCloseHook(nullptr);
+    Seams().SetReadHook(nullptr);
+    Seams().FailDeviceOpens(0);
+    Seams().HoldNextDeviceOpen(0);
+    Seams().SetIdleCloseHook(nullptr);
   }
 
   std::unique_ptr<MediaPlayer> OpenPlayer(const QString& name) {
@@ -540,7 +542,7 @@ TEST_F(SdlMediaPlayerTest, HugeWavesAreStreamedNotRead) {
   // Shared with the hook, which a released reader may still call after the
   // test.
   auto bytes_read = std::make_shared<std::atomic<qint64>>(0);
-  Engine().SetReadHook([bytes_read](int fd, void* buf, std::size_t n, off_t offset) {
+  Seams().SetReadHook([bytes_read](int fd, void* buf, std::size_t n, off_t offset) {
     const ssize_t got = ::pread(fd, buf, n, offset);
     if (got > 0) *bytes_read += got;
     return got;
@@ -657,7 +659,7 @@ class StalledDisk {
         state->cv.notify_all();
       }
     });
-    Engine().SetReadHook(
+    Seams().SetReadHook(
         [state = state_, from](int fd, void* buf, std::size_t n, off_t offset) -> ssize_t {
           if (offset >= from) {
             std::unique_lock<std::mutex> lock(state->mutex);
@@ -676,7 +678,7 @@ class StalledDisk {
   ~StalledDisk() {
     Open(eio());
     watchdog_.join();
-    Engine().SetReadHook(nullptr);
+    Seams().SetReadHook(nullptr);
   }
   // Lets the reads through (failing with EIO when `eio`).
   void Open(bool eio = false) {
@@ -739,7 +741,7 @@ TEST_F(SdlMediaPlayerTest, CallsReturnWhileTheReaderIsHeldAndTheSoundComesWithTh
 }
 
 TEST_F(SdlMediaPlayerTest, APlayerClosedOrDestroyedWhileItsReaderIsHeldLetsTheReaderGo) {
-  const int readers = Engine().LiveReaders();
+  const int readers = Seams().LiveReaders();
   for (const bool destroy : {false, true}) {
     SCOPED_TRACE(destroy ? "destroyed" : "closed");
     StalledDisk disk(kWaveDataAt);
@@ -757,7 +759,7 @@ TEST_F(SdlMediaPlayerTest, APlayerClosedOrDestroyedWhileItsReaderIsHeldLetsTheRe
     EXPECT_EQ(disk.Held(), 1);
     disk.Open();
     // The engine joins the reader once its read returns.
-    EXPECT_TRUE(WaitFor([&] { return Engine().LiveReaders() <= readers; }));
+    EXPECT_TRUE(WaitFor([&] { return Seams().LiveReaders() <= readers; }));
   }
 }
 
@@ -873,7 +875,7 @@ TEST_F(SdlMediaPlayerTest, EightMebibytesOfNoteOnsOpenAndStopWithoutHanging) {
   file.append(events);
   ASSERT_LE(file.size(), 8 << 20);
   dir.Write("notes.mid", file);
-  const int readers = Engine().LiveReaders();
+  const int readers = Seams().LiveReaders();
   auto player = OpenPlayer("notes.mid");
   player->Play();
   EXPECT_TRUE(player->IsPlaying());
@@ -881,7 +883,7 @@ TEST_F(SdlMediaPlayerTest, EightMebibytesOfNoteOnsOpenAndStopWithoutHanging) {
   player->Close();
   EXPECT_FALSE(player->IsPlaying());
   player.reset();
-  EXPECT_TRUE(WaitFor([&] { return Engine().LiveReaders() <= readers; }, 60000));
+  EXPECT_TRUE(WaitFor([&] { return Seams().LiveReaders() <= readers; }, 60000));
 }
 
 // A device that cannot be opened is the play's failure, not the file's: the
@@ -897,12 +899,12 @@ TEST_F(SdlMediaPlayerTest, AFailedDeviceFailsThatPlayAndIsTriedAgain) {
   // open's ask after the open, the play takes that answer, and the second
   // failure goes to the play that should succeed.
   SetMediaOpenWaitMs(10000);
-  Engine().FailDeviceOpens(2);
-  Engine().HoldNextDeviceOpen(100);
+  Seams().FailDeviceOpens(2);
+  Seams().HoldNextDeviceOpen(100);
   player->Open();  // the file is fine; the device is asked for and fails
   // The engine's thread is slow to finish with the play's failure: the play
   // after it, started at once, is not ended by that failure.
-  Engine().HoldNextDeviceFailure(300);
+  Seams().HoldNextDeviceFailure(300);
   EXPECT_THROW(player->Play(), MediaError);
   EXPECT_FALSE(player->IsPlaying());
   EXPECT_FALSE(AudioDeviceIsOpen());
@@ -930,7 +932,7 @@ TEST_F(SdlMediaPlayerTest, ADeviceLostWhilePlayingIsOpenedAgainAndThePlayGoesOn)
     player->Play();
     ASSERT_TRUE(AudioDeviceIsOpen());
     const int opens = AudioDeviceOpenCount();
-    Engine().LoseDevice(stall);
+    Seams().LoseDevice(stall);
     ASSERT_TRUE(WaitFor([&] { return AudioDeviceOpenCount() == opens + 1; }));
     EXPECT_TRUE(AudioDeviceIsOpen());
     ASSERT_TRUE(WaitFor([&] { return seen.count + seen.errors > 0; }));
@@ -952,7 +954,7 @@ TEST_F(SdlMediaPlayerTest, AnOpenTheServerDoesNotFinishFailsThePlayAndIsUsedWhen
   seen.Attach(*player);
   SetAudioDeviceIdleCloseMs(3000);
   const int hold_ms = audio::kDeviceWaitMs + 2500;
-  Engine().HoldNextDeviceOpen(hold_ms);
+  Seams().HoldNextDeviceOpen(hold_ms);
   QElapsedTimer held;
   held.start();
   SetMediaOpenWaitMs(20);  // the program's wait, shorter than the server's
@@ -983,7 +985,7 @@ TEST_F(SdlMediaPlayerTest, APlayBetweenTheIdleClosesLookAndTheCloseOpensTheDevic
     bool reached = false, released = false;
   };
   auto gate = std::make_shared<Gate>();
-  Engine().SetIdleCloseHook([gate] {
+  Seams().SetIdleCloseHook([gate] {
     std::unique_lock<std::mutex> lock(gate->mutex);
     if (gate->reached) return;  // the first close only
     gate->reached = true;
@@ -1087,6 +1089,26 @@ TEST_F(SdlMediaPlayerTest, AModuleThatFailedIsLookedForAgainOnlyWhenItsFileChang
   EXPECT_NO_THROW(player->Open());
   EXPECT_EQ(module.Attempts(), 4);
   player->Close();
+}
+
+// Each of the module's entries, the program's engine and the tests' seams,
+// answers only a caller of the boundary's version the module was built for.
+TEST_F(SdlMediaPlayerTest, TheModuleAnswersOnlyItsOwnVersion) {
+  Seams();
+  void* handle =
+      ::dlopen(QFile::encodeName(BuiltSoundModule()).constData(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+  ASSERT_NE(handle, nullptr);
+  using EngineEntry = audio::Engine* (*)(int);
+  auto engine = reinterpret_cast<EngineEntry>(::dlsym(handle, "tickwell_audio_engine"));
+  ASSERT_NE(engine, nullptr);
+  EXPECT_EQ(engine(audio::kApiVersion), &SoundModule::Process().Engine());
+  for (const int other : {audio::kApiVersion - 1, audio::kApiVersion + 1}) {
+    SCOPED_TRACE(other);
+    EXPECT_EQ(engine(other), nullptr);
+    EXPECT_EQ(AskSoundSeams(BuiltSoundModule(), other), nullptr);
+  }
+  EXPECT_NE(AskSoundSeams(BuiltSoundModule(), audio::kApiVersion), nullptr);
+  ::dlclose(handle);
 }
 
 TEST(FakeMediaPlayerTest, RecordsCallsAndQueuesNotificationsUntilDelivered) {

@@ -7,26 +7,9 @@
 #include "TestSupport.h"
 #include "platform/Controls.h"
 #include "platform/PictureFile.h"
+#include "support/BmpHeader.h"
 
 namespace {
-
-// A BMP header claiming w x h pixels of 24 bits, followed by a few bytes.
-QByteArray BmpHeader(quint32 w, quint32 h) {
-  QByteArray b(54 + 16, '\0');
-  auto put = [&b](int off, quint32 v, int bytes) {
-    for (int i = 0; i < bytes; ++i) b[off + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-  };
-  b[0] = 'B';
-  b[1] = 'M';
-  put(2, static_cast<quint32>(b.size()), 4);
-  put(10, 54, 4);
-  put(14, 40, 4);
-  put(18, w, 4);
-  put(22, h, 4);
-  put(26, 1, 2);
-  put(28, 24, 2);
-  return b;
-}
 
 // A GIF of one 1 x 1 frame on a screen of w x h pixels: the toolkit reads
 // the frame's size from the header, and decodes the whole screen.

@@ -11,32 +11,33 @@
 
 #include "SettingsFixture.h"
 #include "core/Settings.h"
+#include "face/CountdownFace.h"
+#include "face/FaceGeometry.h"
+#include "platform/Canvas.h"
 #include "platform/Controls.h"
 #include "platform/IniFile.h"
+#include "support/BmpHeader.h"
+#include "support/ClockWindowProbe.h"
 
 namespace {
 
 using SetteiTest = SettingsFixture;
 
-// A BMP header that claims 100000 x 100000 pixels and holds a few bytes.
-QByteArray HugeBmp() {
-  QByteArray b(54 + 16, '\0');
-  auto put = [&b](int off, quint32 v, int bytes) {
-    for (int i = 0; i < bytes; ++i) b[off + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-  };
-  b[0] = 'B';
-  b[1] = 'M';
-  put(2, static_cast<quint32>(b.size()), 4);
-  put(10, 54, 4);
-  put(14, 40, 4);
-  put(18, 100000, 4);
-  put(22, 100000, 4);
-  put(26, 1, 2);
-  put(28, 24, 2);
-  return b;
-}
-
 QRect MaskBox(const QWidget* w) { return w->mask().boundingRect(); }
+
+// The countdown face the clock window of the state's radius shows at its
+// first frame, counting down to `target`.
+QImage CountdownPicture(const SharedState& state, TDateTime now, TDateTime target) {
+  const int side = 2 * state.tokei_size;
+  QImage img(side, side, QImage::Format_RGB32);
+  img.fill(Qt::white);
+  Canvas canvas(img);
+  FaceGeometry g;
+  PrepareFaceGeometry(g, state.tokei_size, state.facepic);
+  std::uint16_t spin = 1;
+  DrawCountdownFace(canvas, state, g, target, now, spin);
+  return img;
+}
 
 TEST_F(SetteiTest, OpensAsDesigned) {
   Tform_settei& d = Open();
@@ -191,7 +192,7 @@ TEST_F(SetteiTest, ColourButtonsChangeTheStateAndCancelRestoresOnlyTheBackedUpOn
   EXPECT_EQ(state.color_cdbk, clBlue);                          // kept in memory until the end
   EXPECT_EQ(state.color_hh, clFuchsia);                         // restored
   EXPECT_EQ(dir.Read(QStringLiteral("tickwell.ini")), before);  // nothing written
-  EXPECT_EQ(host.build_calls, 0);
+  EXPECT_EQ(host.calls.count(QStringLiteral("BuildButton")), 0);
 }
 
 TEST_F(SetteiTest, ButtonSizeResizesTheRoundPreviewsAndSurvivesCancel) {
@@ -216,7 +217,7 @@ TEST_F(SetteiTest, ButtonSizeResizesTheRoundPreviewsAndSurvivesCancel) {
   EXPECT_TRUE(d.Panel1->mask().contains(QPoint(35, 35)));
 
   d.reject();
-  EXPECT_EQ(host.build_calls, 0);
+  EXPECT_EQ(host.calls.count(QStringLiteral("BuildButton")), 0);
   settei.reset();
   Tform_settei& again = Open();
   EXPECT_EQ(again.TrackBar2->value(), 70);
@@ -230,8 +231,11 @@ TEST_F(SetteiTest, PagesDriveTheCountdownPreviewAndTheClockWindow) {
   EXPECT_TRUE(state.countdown_preview);
   EXPECT_TRUE(form2->isVisible());
   // Shown anew: the countdown face counts down from its sample time.
-  EXPECT_DOUBLE_EQ(form2->countdown_target,
-                   AddSeconds(TimeOfDay(clock.Now()), 3 * 3600 + 45 * 60 + 50));
+  RedrawTick(*form2).stop();
+  ASSERT_TRUE(AwaitFullDisc(*form2, state.tokei_size));
+  form2->Timer1Timer();
+  EXPECT_EQ(ShownPicture(*form2),
+            CountdownPicture(state, clock.Now(), AddSeconds(TimeOfDay(clock.Now()), 3 * 3600 + 45 * 60 + 50)));
   d.PageControl1->setCurrentIndex(0);
   EXPECT_FALSE(state.countdown_preview);
   EXPECT_TRUE(form2->isVisible());
@@ -256,8 +260,8 @@ TEST_F(SetteiTest, OkWritesEveryAppearanceKeyAndRebuildsTheButton) {
   EXPECT_TRUE(d.ok_pressed);
   EXPECT_EQ(d.result(), QDialog::Accepted);
   EXPECT_FALSE(form2->isVisible());
-  EXPECT_EQ(host.build_calls, 1);
-  EXPECT_EQ(host.mark_calls, 1);
+  EXPECT_EQ(host.calls.count(QStringLiteral("BuildButton")), 1);
+  EXPECT_EQ(host.calls.count(QStringLiteral("DrawTimerMarks")), 1);
   EXPECT_EQ(state.tokei_size, 150);  // no restore after OK
 
   const IniFile ini(host.IniPath());
@@ -325,7 +329,7 @@ TEST_F(SetteiTest, PictureRowsLoadTheChosenFileAndRestoreTheZOrder) {
 TEST_F(SetteiTest, BadPictureFilesGoToTheErrorHookAndLeaveTheButtonBehind) {
   QDir(dir.Dir()).mkdir(QStringLiteral("folder.bmp"));
   dir.Write(QStringLiteral("empty.bmp"), QByteArray());
-  dir.Write(QStringLiteral("huge.bmp"), HugeBmp());
+  dir.Write(QStringLiteral("huge.bmp"), BmpHeader(100000, 100000));
   dir.Write(QStringLiteral("text.bmp"), QByteArray("not a picture at all"));
   {
     QImage png(8, 8, QImage::Format_RGB32);
@@ -363,7 +367,7 @@ TEST_F(SetteiTest, BadPictureFilesGoToTheErrorHookAndLeaveTheButtonBehind) {
 
 TEST_F(SetteiTest, UnreadablePicturesAtCreationLeaveEmptyPreviewsAndTheDialogWorks) {
   QDir(dir.Dir()).mkdir(QStringLiteral("daiza.bmp"));
-  dir.Write(QStringLiteral("button.bmp"), HugeBmp());
+  dir.Write(QStringLiteral("button.bmp"), BmpHeader(100000, 100000));
   dir.Write(QStringLiteral("alarm.bmp"), QByteArray());
   QDir(dir.Dir()).mkdir(QStringLiteral("face.bmp"));
   state.facepic = 1;

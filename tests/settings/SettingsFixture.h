@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "core/ButtonHost.h"
 #include "core/SharedState.h"
 #include "face/TForm2.h"
 #include "platform/Application.h"
@@ -22,43 +21,10 @@
 #include "platform/WindowServices.h"
 #include "settings/TForm_color.h"
 #include "settings/Tform_settei.h"
+#include "support/FakeButtonHost.h"
 #include "support/RecordingMessageService.h"
 #include "support/ScriptedRandom.h"
 #include "support/SettableClock.h"
-
-// The desktop button as the settings dialog sees it: it records what it is
-// asked.
-class FakeButtonHost : public ButtonHost {
- public:
-  explicit FakeButtonHost(QString exe_dir) : exe_dir_(std::move(exe_dir)) {}
-  const QString& ExeDir() const override { return exe_dir_; }
-  QString IniPath() const override { return exe_dir_ + QStringLiteral("tickwell.ini"); }
-  void BuildButton() override { ++build_calls; }
-  void DrawTimerMarks() override { ++mark_calls; }
-  void ReloadCentrePicture() override {}
-  void AlarmsChanged() override {}
-  bool OnFront() const override { return onfront; }
-  void SetTopMost(bool on) override {
-    topmost = on;
-    topmost_calls.push_back(on);
-  }
-  void ApplyTopMostRule() override {
-    ++rule_calls;
-    SetTopMost(onfront);
-  }
-  bool Ringing() const override { return false; }
-  int RingingIndex() const override { return 0; }
-
-  int build_calls = 0;
-  int mark_calls = 0;
-  int rule_calls = 0;
-  bool onfront = true;
-  bool topmost = true;
-  std::vector<bool> topmost_calls;
-
- private:
-  QString exe_dir_;
-};
 
 // A settings dialog over a scratch folder, a real clock window with a
 // settable clock, recorded message boxes and file dialogs, and an error hook
@@ -91,10 +57,7 @@ class SettingsFixture : public ::testing::Test {
   }
 
   Tform_settei& Open() {
-    if (!form2) {
-      form2 = std::make_unique<TForm2>(state, clock, random);
-      form2->Timer1->stop();
-    }
+    if (!form2) form2 = std::make_unique<TForm2>(state, clock, random);
     if (!color) color = std::make_unique<TForm_color>();
     settei = std::make_unique<Tform_settei>(state, host, *form2, *color, messages);
     return *settei;

@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QTimer>
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "core/SharedState.h"
@@ -17,6 +18,7 @@
 #include "platform/Clock.h"
 #include "platform/Random.h"
 #include "platform/WindowServices.h"
+#include "support/ClockWindowProbe.h"
 #include "support/SettableClock.h"
 
 // Xlib last: its macros clash with the toolkit's names.
@@ -40,8 +42,7 @@ class OpeningXvfbTest : public ::testing::Test {
     ASSERT_TRUE(XShapeQueryExtension(observer_, &shape_event_base_, &error_base));
     clock_.Set(2024, 5, 3, 10, 8, 30);
     form_ = std::make_unique<TForm2>(state_, clock_, random_);
-    form_->Timer1->stop();
-    form_->auto_tick = false;
+    watch_ = new DiscWatch(*form_);
     window_ = static_cast<Window>(form_->winId());
     XShapeSelectInput(observer_, window_, ShapeNotifyMask);
     XSync(observer_, False);
@@ -77,15 +78,13 @@ class OpeningXvfbTest : public ::testing::Test {
     }
   }
 
-  // Lets the event loop run until the opening has run (the window system
-  // must first report the window as exposed).
-  bool AwaitOpening() {
-    QElapsedTimer timer;
-    timer.start();
-    while (form_->opening_radii.empty() && timer.elapsed() < 5000) {
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
-    return !form_->opening_radii.empty();
+  // Shows the window with its tick stopped (no frame is drawn but the
+  // opening's) and lets the event loop run until the opening has run (the
+  // window system must first report the window as exposed).
+  bool ShowAndOpen() {
+    form_->show();
+    RedrawTick(*form_).stop();
+    return AwaitFullDisc(*form_, state_.tokei_size, 5000, true);
   }
 
   // The window's bounding shape as the server holds it.
@@ -104,6 +103,7 @@ class OpeningXvfbTest : public ::testing::Test {
   SettableClock clock_;
   StdRandom random_;
   std::unique_ptr<TForm2> form_;
+  DiscWatch* watch_ = nullptr;  // the window's own
   Display* observer_ = nullptr;
   int shape_event_base_ = 0;
   Window window_ = 0;
@@ -115,17 +115,25 @@ TEST_F(OpeningXvfbTest, EveryDiscReachesTheServerWhileTheWindowOpens) {
       << "run under xvfb-run -s \"-screen 0 1024x768x24\"";
   const int a = state_.tokei_size;
   std::vector<int> late;  // radii whose disc had not reached the server during their step
-  form_->on_opening_step = [&](int r) {
-    // The opening goes on only after this returns, so a disc seen here was
-    // sent while the opening ran, not queued until its end.
+  const auto await_disc = [&](int r) {
     // After one late disc the rest are only counted, not waited for.
     const int timeout_ms = late.empty() ? 1000 : 0;
     if (!AwaitShape({a - r, a - r, 2 * r, 2 * r}, timeout_ms)) late.push_back(r);
   };
-  form_->show();
-  ASSERT_TRUE(AwaitOpening());
+  int done = 0;  // the disc whose step has ended
+  watch_->on_disc = [&](int r) {
+    // A new disc begins once the step before has ended, and the opening goes
+    // on only after this returns: a disc seen here was sent while the opening
+    // ran, not queued until its end.
+    if (done > 0) await_disc(done);
+    done = r;
+  };
+  ASSERT_TRUE(ShowAndOpen());
+  // The last disc: no event has been handled since the opening ended, so it
+  // too was sent by the opening itself.
+  await_disc(done);
 
-  EXPECT_EQ(form_->opening_radii.size(), 48u);
+  EXPECT_EQ(watch_->radii.size(), 48u);
   EXPECT_TRUE(late.empty()) << late.size()
                             << " discs reached the server late, the first at r=" << late.front();
   // The server saw the growing discs in order, none twice.
@@ -153,9 +161,15 @@ TEST_F(OpeningXvfbTest, EveryDiscReachesTheServerWhileTheWindowOpens) {
 TEST_F(OpeningXvfbTest, TheRevealedRingShowsTheFaceWhileTheWindowOpens) {
   const int a = state_.tokei_size;
   Display* app = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->display();
-  int checked = 0;
-  std::vector<int> blank;  // radii whose outer ring did not show the face yet
-  form_->on_opening_step = [&](int r) {
+  struct Seen {
+    int r;
+    QPoint inside;
+    unsigned long pixel;
+  };
+  std::vector<Seen> seen;  // the screen's pixel in each disc's outer ring, at the step's end
+  int done = 0;            // the disc whose step has ended
+  watch_->on_disc = [&](int next) {
+    const int r = std::exchange(done, next);
     if (r < 40 || r >= a) return;
     // Only the server's own queue is drained here, not the program's events:
     // whatever shows now was painted by the opening itself.
@@ -164,14 +178,17 @@ TEST_F(OpeningXvfbTest, TheRevealedRingShowsTheFaceWhileTheWindowOpens) {
     XImage* img = XGetImage(observer_, DefaultRootWindow(observer_), 312 + inside.x(),
                             184 + inside.y(), 1, 1, AllPlanes, ZPixmap);
     ASSERT_NE(img, nullptr);
-    const unsigned long shown = XGetPixel(img, 0, 0) & 0xFFFFFF;
+    seen.push_back({r, inside, XGetPixel(img, 0, 0) & 0xFFFFFF});
     XDestroyImage(img);
-    if (shown != (form_->LastFrame().pixel(inside) & 0xFFFFFF)) blank.push_back(r);
-    ++checked;
   };
-  form_->show();
-  ASSERT_TRUE(AwaitOpening());
-  EXPECT_GT(checked, 30);
+  ASSERT_TRUE(ShowAndOpen());
+  // The face the opening painted its rings from (drawn once, at its start).
+  const QImage face = ShownPicture(*form_);
+  std::vector<int> blank;  // radii whose outer ring did not show the face yet
+  for (const Seen& s : seen)
+    if (s.pixel != (face.pixel(s.inside) & 0xFFFFFF)) blank.push_back(s.r);
+  const std::size_t checked = seen.size();
+  EXPECT_GT(checked, 30u);
   EXPECT_TRUE(blank.empty()) << blank.size()
                              << " rings showed something else, the first at r=" << blank.front();
 }

@@ -6,17 +6,14 @@
 // throws across it. The module is built from the same sources with the same
 // compiler, so C++ types pass unchanged.
 
-#include <sys/types.h>
-
-#include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 
 namespace audio {
 
-// Raised when the boundary changes in a way the other side must follow.
-constexpr int kApiVersion = 3;
+// Raised when the boundary (this file or the module's test entry,
+// EngineSeams.h) changes in a way the other side must follow.
+constexpr int kApiVersion = 4;
 
 enum class Outcome { Pending, Ready, Failed };
 
@@ -55,10 +52,6 @@ class Track {
 // ends by itself (failed: the file or the device gave up during the play;
 // Track::PlayError() says why).
 using EndSink = void (*)(std::uint64_t owner, std::uint64_t play, bool failed);
-// What the readers call in place of pread(2); tests put a slow disk here. A
-// track keeps the hook it was opened with until its reader has ended, which
-// may be after the track was released.
-using ReadHook = std::function<ssize_t(int fd, void* buf, std::size_t n, off_t offset)>;
 
 class Engine {
  public:
@@ -86,28 +79,13 @@ class Engine {
   // when the program ends.
   virtual void Shutdown() = 0;
 
-  // Seams for tests: a reader function, device opens that fail, the next
-  // device open held for `ms` as by a sound server that does not answer, the
-  // next failure of the device held `ms` between the ending of the plays
-  // that wait for it and the answer to those who asked (as on a busy
-  // machine), the open device lost (removed by the server, or its callback
-  // stalled), and how many reader threads have not been joined yet.
-  virtual void SetReadHook(ReadHook hook) = 0;
-  virtual void FailDeviceOpens(int count) = 0;
-  virtual void HoldNextDeviceOpen(int ms) = 0;
-  virtual void HoldNextDeviceFailure(int ms) = 0;
-  virtual void LoseDevice(bool stall) = 0;
-  // Runs `hook` (on the control thread, no lock held) when the idle close
-  // has found no play and is about to close the device; null: none.
-  virtual void SetIdleCloseHook(std::function<void()> hook) = 0;
-  virtual int LiveReaders() const = 0;
-
  protected:
   ~Engine() = default;
 };
 
 }  // namespace audio
 
-// The module's one exported symbol: its engine, or null when the module was
-// built for another version of this boundary.
+// The module's entry for the program: its engine, or null when the module
+// was built for another version of this boundary. (The tests' entry is in
+// EngineSeams.h; the program never looks it up.)
 extern "C" audio::Engine* tickwell_audio_engine(int api_version);

@@ -537,3 +537,9 @@ extern "C" __attribute__((visibility("default"))) audio::Engine* tickwell_audio_
   if (api_version != audio::kApiVersion) return nullptr;
   return &EngineImpl::Instance();
 }
+
+extern "C" __attribute__((visibility("default"))) audio::EngineSeams* tickwell_audio_test_seams(
+    int api_version) {
+  if (api_version != audio::kApiVersion) return nullptr;
+  return &EngineImpl::Instance();
+}

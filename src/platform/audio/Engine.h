@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/audio/AudioEngine.h"
+#include "platform/audio/EngineSeams.h"
 
 class TrackImpl;
 
@@ -25,8 +26,9 @@ class TrackImpl;
 // sound font and frees released tracks once their readers have ended. The
 // player's calls only set atomics or hand work over under a lock that no
 // slow work is done under. The audio callback mixes the tracks' ready blocks
-// and never waits for anything.
-class EngineImpl final : public audio::Engine {
+// and never waits for anything. It serves both of the module's entries: the
+// program's engine and the tests' seams.
+class EngineImpl final : public audio::Engine, public audio::EngineSeams {
  public:
   static EngineImpl& Instance();
 
@@ -40,6 +42,8 @@ class EngineImpl final : public audio::Engine {
   void PrepareMidi() override;
   std::int64_t LastFirstSoundNs() const override { return first_sound_ns_.load(); }
   void Shutdown() override;
+
+  // Test seams.
   void SetReadHook(audio::ReadHook hook) override;
   void FailDeviceOpens(int count) override { fail_opens_.store(count); }
   void HoldNextDeviceOpen(int ms) override { hold_open_ms_.store(ms); }

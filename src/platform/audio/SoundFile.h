@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/audio/AudioEngine.h"
+#include "platform/audio/EngineSeams.h"
 #include "platform/audio/WaveHeader.h"
 
 class Source;

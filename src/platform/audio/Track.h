@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/audio/AudioEngine.h"
+#include "platform/audio/EngineSeams.h"
 #include "platform/audio/BlockRing.h"
 
 class EngineImpl;
