@@ -54,10 +54,12 @@ TForm1::TForm1(const Services& services, QString exe_dir, QWidget* parent)
   // The button's monitor is "the screen" of every window.
   ws::SetScreenAnchor(this);
   WatchMonitors();
+  services_.desktop.WatchForeground([this](WindowHandle w) { ForegroundChanged(w); });
   LoadState();
 }
 
 TForm1::~TForm1() {
+  services_.desktop.WatchForeground({});
   // The hint is a top-level window of its own; it goes with the button.
   delete date_hint;
   delete help_window;
@@ -385,6 +387,12 @@ void TForm1::mouseReleaseEvent(QMouseEvent*) { follow_mouse_ = false; }
 
 void TForm1::Image1MouseMove(TShiftState, int, int) {
   hover_foreground = services_.desktop.ForegroundWindow();
+}
+
+void TForm1::ForegroundChanged(WindowHandle w) {
+  // A window activated from the keyboard, or one that opens and takes the
+  // focus, while the mouse stays put on the centre: no move tells of it.
+  if (Panel1->underMouse()) hover_foreground = w;
 }
 
 void TForm1::Image1MouseDown(TMouseButton, TShiftState shift, int, int) {

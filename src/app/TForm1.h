@@ -94,6 +94,10 @@ class TForm1 : public QWidget, public ButtonHost, private AlarmView {
 
   // Press and hold.
   void Image1MouseMove(TShiftState shift, int x, int y);
+  // Another window became the foreground window: while the mouse rests on the
+  // centre it is the one a press will give the keyboard back to, as if the
+  // mouse had moved.
+  void ForegroundChanged(WindowHandle w);
   void Image1MouseDown(TMouseButton button, TShiftState shift, int x, int y);
   void Image1MouseUp(TMouseButton button, TShiftState shift, int x, int y);
   void ShowClockWindow();

@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/Desktop.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
+#include <utility>
 
 // Xlib's macros (None, Bool, Status, ...) clash with Qt's names, so it comes
 // after every Qt header.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -39,6 +42,59 @@ bool WindowExists(Display* display, Window w) {
 }
 
 }  // namespace
+
+// Sees the root window's property changes that the toolkit receives anyway
+// (it watches the root's properties), and tells of a new _NET_ACTIVE_WINDOW.
+class X11Desktop::Watch : public QAbstractNativeEventFilter {
+ public:
+  Watch(X11Desktop& desktop, Display* display, std::function<void(WindowHandle)> on_change)
+      : desktop_(desktop),
+        display_(display),
+        root_(DefaultRootWindow(display)),
+        active_(XInternAtom(display, "_NET_ACTIVE_WINDOW", False)),
+        on_change_(std::move(on_change)) {}
+
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t") return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
+    const auto* change = static_cast<const xcb_property_notify_event_t*>(message);
+    if (change->window != root_ || change->atom != active_) return false;
+    const WindowHandle now = desktop_.ForegroundWindow();
+    if (now == last_ || ButtonHeld()) return false;
+    last_ = now;
+    on_change_(now);
+    return false;
+  }
+
+ private:
+  bool ButtonHeld() const {
+    Window root = 0, child = 0;
+    int root_x = 0, root_y = 0, x = 0, y = 0;
+    unsigned int mask = 0;
+    if (!XQueryPointer(display_, root_, &root, &child, &root_x, &root_y, &x, &y, &mask))
+      return false;
+    return (mask & (Button1Mask | Button2Mask | Button3Mask | Button4Mask | Button5Mask)) != 0;
+  }
+
+  X11Desktop& desktop_;
+  Display* display_;
+  Window root_;
+  Atom active_;
+  std::function<void(WindowHandle)> on_change_;
+  WindowHandle last_ = 0;
+};
+
+X11Desktop::X11Desktop() = default;
+X11Desktop::~X11Desktop() = default;
+
+void X11Desktop::WatchForeground(std::function<void(WindowHandle)> on_change) {
+  watch_.reset();
+  Display* display = QtDisplay();
+  if (!display || !on_change) return;
+  watch_ = std::make_unique<Watch>(*this, display, std::move(on_change));
+  qApp->installNativeEventFilter(watch_.get());
+}
 
 WindowHandle X11Desktop::ForegroundWindow() {
   Display* display = QtDisplay();

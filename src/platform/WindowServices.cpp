@@ -203,7 +203,13 @@ void ApplyDesktopStates(QWidget* w) {
     states.assign(atoms, atoms + count);
   }
   if (data) XFree(data);
-  for (const Atom a : skip)
+  std::vector<Atom> wanted(std::begin(skip), std::end(skip));
+  // xfwm4 takes a _NET_WM_DESKTOP of 0xFFFFFFFF found on a new window for a
+  // workspace number, and puts the window on its last workspace; the sticky
+  // state it honours from the first map. Other window managers read it as
+  // "on every workspace" too, or leave it be.
+  if (OnEveryDesktop(w)) wanted.push_back(XInternAtom(dpy, "_NET_WM_STATE_STICKY", False));
+  for (const Atom a : wanted)
     if (std::find(states.begin(), states.end(), a) == states.end()) states.push_back(a);
   XChangeProperty(dpy, id, state, XA_ATOM, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(states.data()),

@@ -127,6 +127,30 @@ TEST_F(PressTest, PressShowsClockAndTooltipReleaseHidesAndRestoresFocus) {
   EXPECT_DOUBLE_EQ(form1->last_release_time, clock.Now());
 }
 
+// The foreground window can change while the mouse rests on the centre (a
+// window activated from the keyboard, or one that opens and takes the
+// focus): no move tells of it, the window system does. A change while the
+// mouse is elsewhere waits for the next move over the centre.
+TEST_F(PressTest, AWindowActivatedWhileTheMouseRestsOnTheCentreGetsTheKeyboardBack) {
+  const struct {
+    bool mouse_on_centre;
+    WindowHandle restored;
+  } cases[] = {{true, 88}, {false, 77}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mouse_on_centre ? "mouse on the centre" : "mouse elsewhere");
+    desktop.foreground = 77;
+    form1->Image1MouseMove(0, 4, 4);
+    // As the toolkit records where the mouse is.
+    form1->Panel1->setAttribute(Qt::WA_UnderMouse, c.mouse_on_centre);
+    desktop.ChangeForeground(88);
+    form1->Image1MouseDown(TMouseButton::mbLeft, ssLeft, 4, 4);
+    form1->Image1MouseUp(TMouseButton::mbLeft, 0, 4, 4);
+    EXPECT_EQ(desktop.foreground, c.restored);
+  }
+  form1.reset();
+  EXPECT_FALSE(desktop.watcher) << "the button no longer listens once it is gone";
+}
+
 TEST_F(PressTest, TooltipGoesBelowTheButtonAtTheTopOfTheScreen) {
   form1->move(500, 0);
   form1->Image1MouseDown(TMouseButton::mbLeft, ssLeft, 4, 4);

@@ -141,6 +141,41 @@ TEST_F(X11DesktopTest, AWindowThatIsGoneIsNotAskedForAndDoesNoHarm) {
   EXPECT_EQ(desktop.ForegroundWindow(), widget.winId());
 }
 
+// Each new _NET_ACTIVE_WINDOW is told once, from the toolkit's own events,
+// except one set while a mouse button is held.
+TEST_F(X11DesktopTest, TheWatchTellsOfEachNewForegroundWindowWhileNoButtonIsHeld) {
+  StandInWindowManager wm;
+  X11Desktop desktop;
+  std::vector<WindowHandle> told;
+  desktop.WatchForeground([&](WindowHandle w) { told.push_back(w); });
+  const auto settle = [] {
+    XSync(QtDisplay(), False);
+    QTest::qWait(200);
+  };
+  wm.SetActiveProperty(0x00abc001);
+  settle();
+  wm.SetActiveProperty(0x00abc001);  // the same again: nothing new
+  settle();
+  wm.SetActiveProperty(0x00abc002);
+  settle();
+  EXPECT_EQ(told, (std::vector<WindowHandle>{0x00abc001, 0x00abc002}));
+
+  ASSERT_EQ(QProcess::execute("xdotool", {"mousemove", "5", "5", "mousedown", "1"}), 0);
+  wm.SetActiveProperty(0x00abc003);
+  settle();
+  ASSERT_EQ(QProcess::execute("xdotool", {"mouseup", "1"}), 0);
+  EXPECT_EQ(told.size(), 2u) << "told of a change made during a press";
+
+  wm.DeleteActiveProperty();
+  settle();
+  EXPECT_EQ(told.back(), 0u) << "no foreground window";
+
+  desktop.WatchForeground({});
+  wm.SetActiveProperty(0x00abc004);
+  settle();
+  EXPECT_NE(told.back(), 0x00abc004u) << "told after the watch ended";
+}
+
 TEST_F(X11DesktopTest, ShiftDownFollowsTheKeyboard) {
   X11Desktop desktop;
   EXPECT_FALSE(desktop.ShiftDown());
@@ -327,6 +362,7 @@ TEST_F(X11DesktopTest, AToolWindowIsOnEveryWorkspaceAndInNoTaskListFromEachMap) 
   const Atom skip_taskbar = wm.Intern("_NET_WM_STATE_SKIP_TASKBAR");
   const Atom skip_pager = wm.Intern("_NET_WM_STATE_SKIP_PAGER");
   const Atom above = wm.Intern("_NET_WM_STATE_ABOVE");
+  const Atom sticky = wm.Intern("_NET_WM_STATE_STICKY");
   wm.SetCurrentDesktop(1);
   QWidget button;
   button.resize(47, 47);
@@ -340,6 +376,7 @@ TEST_F(X11DesktopTest, AToolWindowIsOnEveryWorkspaceAndInNoTaskListFromEachMap) 
   EXPECT_TRUE(seen->Has(skip_taskbar) && seen->Has(skip_pager));
   EXPECT_TRUE(seen->Has(above)) << "the toolkit's own state is kept beside ours";
   EXPECT_EQ(seen->desktop, 0xFFFFFFFFul) << "every workspace, not the one in view";
+  EXPECT_TRUE(seen->Has(sticky)) << "xfwm4 reads the desktop as its last workspace without it";
 
   // Top-most off and on while it shows: the toolkit asks the window manager
   // for the "above" state alone.
@@ -369,6 +406,7 @@ TEST_F(X11DesktopTest, AToolWindowIsOnEveryWorkspaceAndInNoTaskListFromEachMap) 
     EXPECT_TRUE(again->Has(skip_taskbar) && again->Has(skip_pager));
     EXPECT_EQ(again->Has(above), above_wanted);
     EXPECT_EQ(again->desktop, 0xFFFFFFFFul);
+    EXPECT_TRUE(again->Has(sticky));
   };
   show_again("top-most changed while it showed", true, true);
   show_again("top-most changed while it was hidden", false, false);
@@ -447,6 +485,7 @@ TEST_F(X11DesktopTest, EveryOtherWindowOpensOnTheWorkspaceInViewOutOfTaskLists) 
     const auto seen = wm.AwaitMapRequest(NativeWindow(dialog));
     ASSERT_TRUE(seen);
     EXPECT_TRUE(seen->Has(skip_taskbar) && seen->Has(skip_pager));
+    EXPECT_FALSE(seen->Has(wm.Intern("_NET_WM_STATE_STICKY"))) << "it stays on its workspace";
     EXPECT_EQ(seen->desktop, c.desktop);
     EXPECT_FALSE(ws::OnEveryDesktop(&dialog));
   }
