@@ -502,6 +502,140 @@ TEST_F(X11DesktopTest, EveryOtherWindowOpensOnTheWorkspaceInViewOutOfTaskLists) 
   EXPECT_FALSE(seen.desktop);
 }
 
+// --- Staying above the others where no window manager stacks the windows
+
+// Another program's windows, on a connection of its own.
+class OtherProgram {
+ public:
+  OtherProgram() : display_(XOpenDisplay(nullptr)) {}
+  ~OtherProgram() { XCloseDisplay(display_); }
+
+  Window Open(QRect place, bool override_redirect = false) {
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = override_redirect;
+    attributes.background_pixel = 0;
+    const Window w = XCreateWindow(
+        display_, DefaultRootWindow(display_), place.x(), place.y(),
+        static_cast<unsigned>(place.width()), static_cast<unsigned>(place.height()), 0,
+        CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(display_, w);
+    XSync(display_, False);
+    return w;
+  }
+  void Close(Window w) {
+    XDestroyWindow(display_, w);
+    XSync(display_, False);
+  }
+  void Raise(Window w) {
+    XRaiseWindow(display_, w);
+    XSync(display_, False);
+  }
+  // Claims to be a window manager that does not reparent windows (the
+  // screen's ICCCM selection), or ends as one ends: its window goes.
+  void ClaimWindowManager(bool on) {
+    if (on) {
+      manager_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
+      XSetSelectionOwner(display_, XInternAtom(display_, "WM_S0", False), manager_, CurrentTime);
+    } else {
+      XDestroyWindow(display_, manager_);
+    }
+    XSync(display_, False);
+  }
+  // Whether a lies above b among the root window's children.
+  bool IsAbove(Window a, Window b) {
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    XSync(display_, False);
+    if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count))
+      return false;
+    const std::vector<Window> order(children, children + count);
+    XFree(children);
+    const auto ia = std::find(order.begin(), order.end(), a);
+    const auto ib = std::find(order.begin(), order.end(), b);
+    return ia != order.end() && ib != order.end() && ia > ib;
+  }
+
+ private:
+  Display* display_;
+  Window manager_ = 0;
+};
+
+// Waits up to ms for a to lie above b (handling the program's events);
+// whether it does at the end.
+bool ComesAbove(OtherProgram& other, Window a, Window b, int ms = 2000) {
+  QTest::qWaitFor([&] { return other.IsAbove(a, b); }, ms);
+  return other.IsAbove(a, b);
+}
+
+TEST_F(X11DesktopTest, WithoutAWindowManagerTheTopMostAndGlanceWindowsStayAboveTheOthers) {
+  OtherProgram other;
+  QWidget button;
+  button.setGeometry(100, 100, 47, 47);
+  ws::MakeToolWindow(&button);
+  ws::SetTopMost(&button, true);
+  button.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&button));
+  const Window b = NativeWindow(button);
+  const QRect over_button(80, 80, 200, 200);
+
+  // A window opened over it, and one raised over it later.
+  const Window opened = other.Open(over_button);
+  EXPECT_TRUE(ComesAbove(other, b, opened)) << "left under a window opened later";
+  const Window raised = other.Open(QRect(400, 400, 50, 50));
+  ASSERT_TRUE(other.IsAbove(raised, b));
+  other.Raise(opened);
+  EXPECT_TRUE(ComesAbove(other, b, opened)) << "left under a window raised later";
+
+  // The toolkit sets its own event mask again when the window's flags change.
+  ws::SetAcceptsFocus(&button, true);
+  ws::SetAcceptsFocus(&button, false);
+  other.Raise(opened);
+  EXPECT_TRUE(ComesAbove(other, b, opened)) << "no longer kept after a change of its flags";
+
+  // Another program's menu (override-redirect) stays above it, also when a
+  // window raised under the menu covers it then.
+  const Window menu = other.Open(QRect(90, 90, 60, 120), true);
+  QTest::qWait(300);
+  EXPECT_TRUE(other.IsAbove(menu, b));
+  other.Raise(opened);
+  other.Raise(menu);
+  EXPECT_TRUE(ComesAbove(other, b, opened)) << "left under a window raised under a menu";
+  EXPECT_TRUE(other.IsAbove(menu, b));
+  other.Close(menu);
+
+  // Off: an ordinary window.
+  ws::SetTopMost(&button, false);
+  other.Raise(opened);
+  EXPECT_FALSE(ComesAbove(other, b, opened, 500)) << "raised with the top-most state off";
+  ws::SetTopMost(&button, true);
+  EXPECT_TRUE(ComesAbove(other, b, opened)) << "turning it on raises it";
+
+  // The glance window is kept above the others whatever its top-most state,
+  // also under a window manager (it bypasses it), which keeps the top-most
+  // button itself.
+  QWidget glance;
+  glance.setGeometry(120, 120, 100, 100);
+  ws::MakeGlanceWindow(&glance);
+  glance.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&glance));
+  const Window g = NativeWindow(glance);
+  other.ClaimWindowManager(true);
+  other.Raise(opened);
+  EXPECT_TRUE(ComesAbove(other, g, opened));
+  EXPECT_FALSE(ComesAbove(other, b, opened, 500)) << "stacked past the window manager";
+  other.ClaimWindowManager(false);
+  EXPECT_TRUE(ComesAbove(other, b, opened)) << "left covered after the window manager ended";
+
+  // The program's own kept windows keep their order: neither is raised over
+  // the other for covering it.
+  other.Raise(opened);
+  ASSERT_TRUE(ComesAbove(other, b, opened) && ComesAbove(other, g, opened));
+  const bool glance_on_top = other.IsAbove(g, b);
+  QTest::qWait(500);
+  EXPECT_EQ(other.IsAbove(g, b), glance_on_top);
+}
+
 TEST_F(X11DesktopTest, APressOnAWindowThatAModalDialogBlocksBringsTheDialogHere) {
   ws::RaiseModalDialogOnBlockedPress();
   QWidget button;
