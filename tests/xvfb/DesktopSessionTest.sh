@@ -56,7 +56,7 @@ case $desktop in
   lxqt) wm=(openbox --sm-disable) panel=(lxqt-panel) tray=bottom session=LXQt ;;
   plasma) wm=(kwin_x11) session=KDE ;;
   icewm) wm=(icewm) tray=bottom session=ICEWM ;;
-  fluxbox) wm=(fluxbox) session=fluxbox ;;
+  fluxbox) wm=(fluxbox) tray=bottom session=fluxbox ;;
   tint2) wm=(openbox --sm-disable) panel=(tint2) tray=bottom session=openbox ;;
   bare) workspaces="" ;;
   *) echo "FAILED: no desktop called \"$desktop\""; exit 1 ;;
@@ -208,18 +208,36 @@ active_window() {  # _NET_ACTIVE_WINDOW, as a decimal id
   w=$(xprop -root _NET_ACTIVE_WINDOW | sed -n 's/.*# \(0x[0-9a-fA-F]*\).*/\1/p')
   printf '%d' "${w:-0}"
 }
-has_keyboard() {  # the probe has the keyboard (and is the active window, under a window manager)
-  [ "$(focus_window)" = "$typing" ] || return 1
-  [ -z "${wm[*]}" ] || [ "$(active_window)" = "$typing" ]
+has_keyboard() {  # the probe (or WINDOW) has the keyboard (and is the active window, under a window manager)
+  local w=${1:-$typing}
+  [ "$(focus_window)" = "$w" ] || return 1
+  [ -z "${wm[*]}" ] || [ "$(active_window)" = "$w" ]
 }
 
 # 3. Press and hold on the button: the clock shows (the top of its dial is
 # drawn), is not covered by a window raised meanwhile (2.), closes on the
-# release, and the keyboard is back with the probe.
-check_press() {  # check_press WHEN
-  local from opened over around
+# release, and the keyboard is back with the probe. With "resting", the
+# mouse came to rest on the button while another window was active, and the
+# keyboard went to another window after that, the mouse not moving (a
+# window activated from the keyboard): an xmessage, which, unlike the Qt
+# probe, leaves a window manager that prevents focus stealing no reason to
+# refuse the keyboard to the window the mouse came from.
+check_press() {  # check_press WHEN [resting]
+  local from opened over around target=$typing message=""
+  if [ "${2:-}" = resting ]; then
+    open_cover 100x100+40+400
+    xdotool mousemove $((cover_x + 50)) $((cover_y + 50)) sleep 0.3 mousemove $bx $by
+    sleep 0.5
+    xmessage -geometry +300+330 "typing here" >>"$(log_of xmessage)" 2>&1 &
+    message=$!
+    helpers+=($message)
+    target=$(wait_window 100 --onlyvisible '^xmessage$')
+    raise "$target"
+  fi
   from=$(wc -l <"$probe_out")
-  xdotool mousemove $bx $by sleep 0.2 mousedown 1
+  # (A move to where the mouse already is would still tell the program.)
+  [ "${2:-}" = resting ] || xdotool mousemove $bx $by sleep 0.2
+  xdotool mousedown 1
   waitfor 10 window_shown 400x400
   shot_until 10 clock lit clock 512 200
   opened=$?
@@ -242,8 +260,17 @@ check_press() {  # check_press WHEN
   check "$1: the release hides the clock" $?
   sleep 0.5
   changes=$(tail -n +$((from + 1)) "$probe_out" | grep -c -x 'typing inactive')
-  check "$1: the window that had the keyboard has it again (focus $(focus_window), active $(active_window), the probe $typing; it lost it $changes times)" \
-    $(waitfor 5 has_keyboard; echo $?)
+  check "$1: the window that had the keyboard has it again (focus $(focus_window), active $(active_window), that window ${target:-none}; the probe lost it $changes times)" \
+    $(waitfor 5 has_keyboard "$target"; echo $?)
+  # (The window active when the mouse came, left open until now: the
+  # keyboard could not have gone to it once closed.)
+  if [ -n "$message" ]; then
+    close_cover
+    kill -TERM "$message" 2>/dev/null
+    wait "$message" 2>/dev/null
+    raise "$typing"
+  fi
+  return 0
 }
 
 # 4. The tray icon, found by its picture: the program's clock picture (a
@@ -396,6 +423,7 @@ check_cover_button 1 "always on top"
 raise "$typing"
 check_press first
 check_press again
+check_press "the mouse resting on the button" resting
 
 # --- 4. The tray icon.
 if [ -n "$tray" ]; then
