@@ -670,9 +670,9 @@ Window WindowManagerOwner(Display* dpy) {
 // window on a bare X server. Such a window is kept above the others by the
 // program itself, woken by the X server only: the window hears when it
 // becomes covered (VisibilityNotify), and is raised when what covers it is
-// another program's window or one of the program's own that is not kept on
-// top. Menus and tooltips (override-redirect windows), the program's own and
-// other programs', are left above it; while one of them covers it, the
+// another program's window; the program's own windows stack as it shows
+// them. Other programs' menus and tooltips (override-redirect windows) are
+// left above it too; while one of them covers it, the
 // program also hears of the other windows that map, move or are raised
 // (the root window's SubstructureNotify), as a window raised under the menu
 // changes nothing the covered window would hear of. The program's own kept
@@ -871,8 +871,12 @@ class StackKeeper : public QObject, public QAbstractNativeEventFilter {
     for (const Window* c = std::find(static_cast<const Window*>(children), end, top); c != end;
          ++c) {
       if (*c == top) continue;
-      if (holds(own, *c)) own_seen.push_back(*c);
-      if (holds(kept, *c)) continue;
+      // The program's own windows stack as it shows them (a dialog opened
+      // over the clock shows above it).
+      if (holds(own, *c)) {
+        own_seen.push_back(*c);
+        continue;
+      }
       XWindowAttributes a{};
       if (!XGetWindowAttributes(dpy, *c, &a) || a.map_state != IsViewable || a.override_redirect)
         continue;

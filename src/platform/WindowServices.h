@@ -61,7 +61,10 @@ QPoint LogicalFromDevice(QPoint device);
 // Sends what the program has asked of the window system so far.
 void FlushWindowSystem();
 
-// Top-most on or off, without moving, sizing or activating the window.
+// Top-most on or off, without moving, sizing or activating the window. The
+// window manager keeps a top-most window above the others; on an X server
+// without one, the program raises it itself whenever another program's
+// window covers it (its own windows stack as they are shown).
 void SetTopMost(QWidget* w, bool on);
 bool IsTopMost(const QWidget* w);
 
@@ -95,7 +98,9 @@ void KeepAskingToBeMapped(QWidget* w);
 // manager (override-redirect), which therefore neither focuses nor hides it.
 // A managed tool window would not do: KWin hides the tool windows of a
 // program that is not the active one, all but the first it took in.
-// Raising it works; the window manager's "above" state does not apply.
+// Raising it works; the window manager's "above" state does not apply, so
+// while it shows the program keeps it above the other windows itself, as a
+// top-most window without a window manager, whatever its top-most state.
 // Carries the same desktop states as a tool window (ShowOnEveryDesktop).
 void MakeGlanceWindow(QWidget* w);
 
@@ -111,7 +116,9 @@ void MakeGlanceWindow(QWidget* w);
 //
 // The window shows on every workspace and stays out of task lists and
 // pagers, from its first map and through every re-creation of its native
-// window.
+// window. It also carries the sticky state (_NET_WM_STATE_STICKY) from each
+// map: xfwm4 takes a _NET_WM_DESKTOP of 0xFFFFFFFF found on a new window for
+// its last workspace, and keeps a sticky one on every workspace.
 void ShowOnEveryDesktop(QWidget* w);
 bool OnEveryDesktop(const QWidget* w);
 // From now on every top-level window of the program that shows (dialogs,

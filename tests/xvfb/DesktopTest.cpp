@@ -604,6 +604,15 @@ TEST_F(X11DesktopTest, WithoutAWindowManagerTheTopMostAndGlanceWindowsStayAboveT
   EXPECT_TRUE(other.IsAbove(menu, b));
   other.Close(menu);
 
+  // A window of the program's own shown over it stays above it (a dialog).
+  QWidget dialog;
+  dialog.setGeometry(60, 60, 150, 150);
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  EXPECT_FALSE(ComesAbove(other, b, NativeWindow(dialog), 500))
+      << "raised over a window of the program's own";
+  dialog.hide();
+
   // Off: an ordinary window.
   ws::SetTopMost(&button, false);
   other.Raise(opened);
