@@ -48,13 +48,11 @@ printf '[timer0]\nhh=2\nmm=30\n' >"$work/tickwell.ini"
 # report). The fake time library comes ahead of the sanitizer runtime of
 # test builds.
 clock_at 23:59:20
-libfaketime=$(ls /usr/lib/*/faketime/libfaketime.so.1 | head -n 1)
 launch "$work/log" "$work" ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD="$libfaketime" \
   FAKETIME_TIMESTAMP_FILE="$work/faketime" FAKETIME_CACHE_DURATION=1 FAKETIME_DONT_FAKE_MONOTONIC=1 \
   ./tickwell
 wait_window 300 "ポコリン" >/dev/null
 # Whether the screenshot NAME shows something other than black at (X, Y).
-lit() { [ "$(pixel "$work/$1.png" "$2" "$3")" != "0,0,0" ]; }
 shot_until 20 plain lit plain 382 142
 button=45x45+360+120
 
@@ -113,7 +111,6 @@ rest=$((2300 - ($(date +%s%N) - rang) / 1000000))
 xdotool mousemove 382 142 mousedown 1
 sleep 0.4
 xdotool mouseup 1
-clock_closed() { ! window_shown 400x400; }
 waitfor 10 clock_closed
 shot stopped1
 sleep 0.6

@@ -21,7 +21,6 @@ rm -f "$work/文字盤Clock#1.bmp"
 printf '[timer]\nonset=1\nhh=3\nmm=0\n' >"$work/tickwell.ini"
 # The fake time library comes ahead of the sanitizer runtime of test builds;
 # the monotonic clock stays real, so the program's timers see real time.
-libfaketime=$(ls /usr/lib/*/faketime/libfaketime.so.1 | head -n 1)
 started=$(date +%s)
 launch "$work/log" "$work" TZ=America/New_York ASAN_OPTIONS=verify_asan_link_order=0 \
   LD_PRELOAD="$libfaketime" FAKETIME="@2026-03-08 01:59:45" FAKETIME_DONT_FAKE_MONOTONIC=1 ./tickwell
@@ -41,7 +40,6 @@ waitfor 90 window_shown 400x400 || fired=0
 elapsed=$(($(date +%s) - started))
 # The opening grows from the centre: the top of the dial shows once it is
 # fully open.
-lit() { [ "$(pixel "$work/$1.png" "$2" "$3")" != "0,0,0" ]; }
 shot_until 10 due lit due 512 200
 check "the alarm at 03:00 rings at the jump, ${elapsed} s after the start, and the clock shows" \
   $([ $fired -eq 1 ] && [ $elapsed -ge 14 ] && lit due 512 200; echo $?)

@@ -38,10 +38,6 @@ start() {  # start [NAME=VALUE...] [COMMAND...]
 origin_is() {  # origin_is WINDOW "X Y"
   [ "$(screen_origin "$1")" = "$2" ]
 }
-# Whether the screenshot NAME shows something other than black at (X, Y).
-lit() {  # lit NAME X Y
-  [ "$(pixel "$work/$1.png" "$2" "$3")" != "0,0,0" ]
-}
 stop() {  # stop NAME: SIGTERM, then the exit status and the log are checked
   stop_run "$1" $pid "$log"
   pid=""
@@ -92,7 +88,6 @@ INI
 # The fake time library is preloaded directly (the faketime wrapper would
 # stand between the signal and the program); it comes ahead of the sanitizer
 # runtime of test builds.
-libfaketime=$(ls /usr/lib/*/faketime/libfaketime.so.1 | head -n 1)
 start ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD="$libfaketime" FAKETIME="@2026-12-15 07:29:58" FAKETIME_DONT_FAKE_MONOTONIC=1
 # It rings from 07:30:00: the clock window opens.
 waitfor 90 window_shown 400x400
@@ -127,7 +122,6 @@ rest=$((2300 - ($(date +%s%N) - rang) / 1000000))
 xdotool mousemove 382 142 mousedown 1
 sleep 0.4
 xdotool mouseup 1
-clock_closed() { ! window_shown 400x400; }
 waitfor 10 clock_closed
 shot stopped1
 # Two looks more than a blink's 500 ms apart.

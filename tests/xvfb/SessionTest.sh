@@ -185,7 +185,6 @@ check "the first copy runs on" $(kill -0 $pid; echo $?)
 # Press-and-hold on the centre (left, middle, left with SHIFT) opens the
 # clock and leaves the focus with the window in use, during the hold and
 # after the release.
-clock_closed() { ! window_shown 400x400; }
 # The clock fully open: the top of its dial shows.
 hold_lit() { import -window root "$work/hold.png" && [ "$(pixel "$work/hold.png" 512 200)" != "0,0,0" ]; }
 for how in "1" "2" "shift 1"; do
@@ -218,7 +217,6 @@ onset=1
 hh=7
 mm=30
 INI
-libfaketime=$(ls /usr/lib/*/faketime/libfaketime.so.1 | head -n 1)
 start ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0 LD_PRELOAD="$libfaketime $TICKWELL_SLOW_START" \
   TICKWELL_SLOW_START_MS=4000 FAKETIME="@2026-12-15 07:29:59" FAKETIME_DONT_FAKE_MONOTONIC=1
 check "a stale lock does not block the next start" $?
@@ -370,19 +368,6 @@ pid=""
 # has the properties, and as libwnck, the panels' library, sees them), a
 # dialog opens on the workspace in view, and a press on the button brings a
 # dialog hidden behind other windows or left on another workspace here.
-current_desktop() { xprop -root _NET_CURRENT_DESKTOP | awk '/CARDINAL/ {print $NF}'; }
-shown() {  # shown WINDOW: mapped, and not iconic for the window manager
-  xwininfo -id "$1" | grep -q 'IsViewable' && ! xprop -id "$1" WM_STATE | grep -q Iconic
-}
-set_desktops() {  # set_desktops N: the number of workspaces, once openbox has it
-  xdotool set_num_desktops "$1" 2>/dev/null
-  waitfor 15 bash -c "xprop -root _NET_NUMBER_OF_DESKTOPS | grep -q '= $1\$'"
-}
-switch_to() {  # switch_to N: the workspace in view (a pager's request)
-  xdotool set_desktop "$1"
-  waitfor 15 bash -c "xprop -root _NET_CURRENT_DESKTOP | grep -q '= $1\$'"
-}
-export -f current_desktop
 set_desktops 4
 check "openbox has four workspaces" $?
 switch_to 0

@@ -32,7 +32,6 @@ xdotool key Right Right Right Right Right Right Right Right Right Right
 waitfor 10 window_shown 420x420
 at=$(window_at_size 420x420)
 check "the clock window follows the slider, re-centred ($at)" $([ "$at" = "302,174" ]; echo $?)
-lit() { [ "$(pixel "$work/$1.png" "$2" "$3")" != "0,0,0" ]; }
 shot_until 10 preview lit preview 306 384
 check "the preview is drawn at its new size" \
   $([ "$(pixel $work/preview.png 306 384)" != "0,0,0" ]; echo $?)

@@ -116,7 +116,6 @@ level=0.01
 # due while the program starts rings as soon as it can. The exit is timed,
 # so the leak check at the exit (which the other tests make) is left out
 # here.
-libfaketime=$(ls /usr/lib/*/faketime/libfaketime.so.1 | head -n 1)
 start_ringing() {  # start_ringing LOG
   copy_program "$exe" "$defaults" "$work/exe"
   printf '[timer]\nonset=1\nhh=7\nmm=30\none=0\nsound=1\nlimit=1\ntimes=60\nshowclock=0\n' >"$work/exe/tickwell.ini"

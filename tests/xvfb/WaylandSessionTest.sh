@@ -239,14 +239,6 @@ check "the X11 window is XWayland's active window" \
 # it, shows on another workspace and opens the clock there, and stays when
 # workspaces are removed and added.
 iconic() { xprop -id "$1" WM_STATE | grep -q Iconic; }
-set_desktops() {
-  xdotool set_num_desktops "$1" 2>/dev/null
-  waitfor 10 bash -c "xprop -root _NET_NUMBER_OF_DESKTOPS | grep -q '= $1\$'"
-}
-switch_to() {
-  xdotool set_desktop "$1"
-  waitfor 10 bash -c "xprop -root _NET_CURRENT_DESKTOP | grep -q '= $1\$'"
-}
 # A window the window manager has taken in: shown, or hidden with its
 # workspace (withdrawn, it has no WM_STATE or a withdrawn one).
 open_window() { xprop -id "$1" WM_STATE 2>/dev/null | grep -q -E 'state: (Normal|Iconic)'; }

@@ -149,6 +149,17 @@ window_shown() {  # window_shown WxH
   [ -n "$(window_at_size "$1")" ]
 }
 
+# Whether the screenshot NAME ($work/NAME.png) shows something other than
+# black at (X, Y).
+lit() {  # lit NAME X Y
+  [ "$(pixel "$work/$1.png" "$2" "$3")" != "0,0,0" ]
+}
+# Whether the clock window (400 x 400 at scale 1) is gone (for waitfor).
+clock_closed() { ! window_shown 400x400; }
+# The fake time library, preloaded straight into the program (the faketime
+# wrapper would run the program under a shell of its own).
+libfaketime=$(ls /usr/lib/*/faketime/libfaketime.so.1 2>/dev/null | head -n 1)
+
 # Runs a command until it succeeds, for up to SECONDS (of the clock on the
 # wall, however long each try takes): every 0.1 s for the first 2 s, then
 # every 0.4 s, so that a long wait (a countdown's minute) does not keep the
@@ -335,6 +346,23 @@ skips() {  # skips WINDOW: the window manager has both skip states on it
   xprop -id "$1" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR &&
     xprop -id "$1" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_PAGER
 }
+# The number of workspaces asked of the window manager as a pager asks
+# (status 0 once it has that many), the workspace in view, another one
+# brought into view (a pager's request), and whether a window shows on the
+# one in view (mapped, and not iconic for the window manager).
+set_desktops() {  # set_desktops N
+  xdotool set_num_desktops "$1" 2>/dev/null
+  waitfor 15 bash -c "xprop -root _NET_NUMBER_OF_DESKTOPS | grep -q '= $1\$'"
+}
+current_desktop() { xprop -root _NET_CURRENT_DESKTOP | awk '/CARDINAL/ {print $NF}'; }
+switch_to() {  # switch_to N
+  xdotool set_desktop "$1"
+  waitfor 15 bash -c "xprop -root _NET_CURRENT_DESKTOP | grep -q '= $1\$'"
+}
+shown() {  # shown WINDOW
+  xwininfo -id "$1" | grep -q 'IsViewable' && ! xprop -id "$1" WM_STATE | grep -q Iconic
+}
+export -f current_desktop shown
 # libwnck's view of the windows of a process: "name skip-tasklist
 # skip-pager" per window, and status 1 when one of them is in a task list.
 wnck_view() {  # wnck_view PID
