@@ -20,6 +20,8 @@ pid=""
 wm=""
 tray=""
 cleanup() {
+  # What the program said, when something failed (or the script ended early).
+  [ "$failed" -eq 0 ] && [ -z "$pid" ] || cat "$work/log" 2>/dev/null
   [ -n "$pid" ] && kill -KILL $pid 2>/dev/null
   for h in $wm $tray; do kill -TERM "$h" 2>/dev/null; done
   wait 2>/dev/null
@@ -119,24 +121,27 @@ blinking_ended() {
   done
   [ "$(echo $looks | tr ' ' '\n' | sort -u | wc -l)" -eq 1 ]
 }
-# The slot at HH:MM rings on a new day: the clock 6 s before it, and the
+# The slot at HH:MM rings on a new day: the clock 12 s before it, and the
 # program made to look at the time (it sleeps until the next slot falls due
 # by the monotonic clock, which the faked clock does not move): a key
 # released in the window WINDOW, activated first, or without one a click on
-# the centre. The blinking is waited for, then the first two seconds of the
-# ring, during which no press stops it.
+# the centre, twice, once libfaketime has surely read its file again (once
+# more than a second, counted in whole seconds, has passed since it last
+# did) and again a moment later, for a loaded machine. The blinking is
+# waited for, then the first two seconds of the ring, during which no press
+# stops it.
 ring() {  # ring HH:MM [WINDOW]
   day=$((day + 1))
-  set_clock "$1:00" 6
-  # libfaketime reads its file again once more than a second (counted in
-  # whole seconds) has passed since it last did.
-  nap 3
-  if [ -n "${2:-}" ]; then
-    xdotool windowactivate --sync "$2" 2>/dev/null
-    xdotool windowfocus --sync "$2" key shift 2>/dev/null
-  else
-    xdotool mousemove 382 142 click 1
-  fi
+  set_clock "$1:00" 12
+  for pause in 3 2; do
+    nap "$pause"
+    if [ -n "${2:-}" ]; then
+      xdotool windowactivate --sync "$2" 2>/dev/null
+      xdotool windowfocus --sync "$2" key shift 2>/dev/null
+    else
+      xdotool mousemove 382 142 click 1
+    fi
+  done
   blink_colours 20 382 142
   [ "$kinds" -ge 2 ] || return 1
   sleep 2.5
@@ -225,7 +230,8 @@ for w in $(visible_windows); do
 done
 check "the options dialog unrolls ($options)" $([ -n "$options" ]; echo $?)
 sleep 1
-read -r ox oy <<<"$(screen_origin "$options")"
+ox=0 oy=0
+[ -n "$options" ] && read -r ox oy <<<"$(screen_origin "$options")"
 xdotool mousemove $((ox + 30)) $((oy + 135)) click 1
 xdotool mousemove $((ox + 140)) $((oy + 135)) click 1 key ctrl+a type 42
 ring_and_stop "options dialog" 07:30 "$options" "タイマー設定"
@@ -321,5 +327,4 @@ check "タイマー設定 closes" $(waitfor 10 bash -c '! xdotool search --onlyv
 
 stop_run "the program" $pid "$work/log"
 pid=""
-[ "$failed" -eq 0 ] || cat "$work/log"
 summary modal-ring
