@@ -16,13 +16,17 @@ Program::Program(const Services& services, const QString& exe_dir)
   // lists or pagers. A dialog that goes behind other windows comes back with
   // a press on the button (or the tray icon) instead.
   ws::KeepWindowsOutOfTaskLists();
-  ws::RaiseModalDialogOnBlockedPress();
   // The button reads the settings and starts the alarm dispatcher; the
   // start-up message boxes come once the clock window exists, so that an
   // alarm due under them opens it.
   form1_ = std::make_unique<TForm1>(services, exe_dir);
-  form2_ = std::make_unique<TForm2>(form1_->State(), services.clock, services.random);
+  // A press on the button or the tray icon that a modal window blocks still
+  // stops a ring, and finds the dialog again.
   TForm1* f1 = form1_.get();
+  ws::HandleBlockedPresses([f1](const ws::BlockedPress& press) {
+    Guard([f1, &press] { f1->PressUnderModalWindow(press); });
+  });
+  form2_ = std::make_unique<TForm2>(form1_->State(), services.clock, services.random);
   form2_->apply_button_topmost_rule = [f1] { f1->ApplyTopMostRule(); };
   form1_->SetClockForm(form2_.get());
   // The end of the desktop session (the session manager asks the program to
@@ -55,6 +59,7 @@ Program::~Program() {
   // The clock window and the countdown dialog read the state that the main
   // window owns, and the button must not ask for the dialog any more.
   if (form1_) form1_->SetCountdownDialogMaker(nullptr);
+  ws::HandleBlockedPresses(nullptr);
   form_cdntimer_.reset();
   form2_.reset();
   form1_.reset();

@@ -510,14 +510,39 @@ void TForm1::SlotDisarmed() {
   DrawTimerMarks();
 }
 
+void TForm1::StopRingWithoutClock() {
+  if (!dispatcher_->ringing || !dispatcher_->StopGuardPasses()) return;
+  dispatcher_->StopAlarm();
+  if (clock_window_) clock_window_->hide();
+  state_.alarm_shown = false;
+}
+
 void TForm1::TrayIcon1MouseDown(TMouseButton, TShiftState, int, int) {
-  if (dispatcher_->ringing && dispatcher_->StopGuardPasses()) {
-    dispatcher_->StopAlarm();
-    if (clock_window_) clock_window_->hide();
-    state_.alarm_shown = false;
-  }
+  StopRingWithoutClock();
   services_.desktop.SetForegroundWindow(static_cast<WindowHandle>(winId()));
   // An open dialog has no taskbar entry: the tray icon finds it again.
+  ws::BringModalDialogForward();
+}
+
+void TForm1::PressUnderModalWindow(const ws::BlockedPress& press) {
+  const bool stopping_button = press.button == Qt::LeftButton || press.button == Qt::MiddleButton;
+  // The tray icon's window is the toolkit's own; the icon is known by the
+  // place it has on the screen.
+  const bool on_tray = press.window && press.window != this && press.window != clock_window_ &&
+                       TrayIcon1 && TrayIcon1->isVisible() &&
+                       TrayIcon1->geometry().contains(press.global);
+  if (on_tray && stopping_button) {
+    TrayIcon1MouseDown(
+        press.button == Qt::LeftButton ? TMouseButton::mbLeft : TMouseButton::mbMiddle,
+        press.button == Qt::LeftButton ? ssLeft : ssMiddle, 0, 0);
+    return;
+  }
+  if (press.window == this && stopping_button) {
+    const QPoint at = Panel1->mapFrom(this, press.position);
+    if (Panel1->rect().contains(at) && ws::InsideShape(Panel1, at)) StopRingWithoutClock();
+  }
+  // The right press that would open the menu, and every other press, only
+  // finds the dialog again.
   ws::BringModalDialogForward();
 }
 

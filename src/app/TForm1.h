@@ -19,6 +19,7 @@
 #include "platform/Clock.h"
 #include "platform/Controls.h"
 #include "platform/Desktop.h"
+#include "platform/WindowServices.h"
 
 class Canvas;
 class DateHint;
@@ -118,6 +119,13 @@ class TForm1 : public QWidget, public ButtonHost, private AlarmView {
   // A press on the tray icon stops a ringing slot after its first two seconds.
   void TrayIcon1MouseDown(TMouseButton button, TShiftState shift, int x, int y);
 
+  // A press that an open modal window (a dialog, a message box) keeps from
+  // the button or the tray icon. A left or middle press on the centre or on
+  // the tray icon still stops a ringing slot after its first two seconds, as
+  // the tray icon does (no clock shows: the release never comes); every
+  // press then brings the dialog to the front, the right one too (no menu).
+  void PressUnderModalWindow(const ws::BlockedPress& press);
+
   // The monitors have changed: the button is moved onto one if it lies on
   // none any more.
   void MonitorsChanged();
@@ -180,6 +188,9 @@ class TForm1 : public QWidget, public ButtonHost, private AlarmView {
   void StartDrag(TShiftState shift, QPoint global_press);
   void ShowDateHint();
   void LoadState();
+  // Stops a ringing slot whose first two seconds are over and closes the
+  // clock window, for a press that does not hold the clock open.
+  void StopRingWithoutClock();
   // A plain message box; during FormCreate kept for ShowStartupMessages.
   void Message(const QString& text);
 

@@ -16,10 +16,14 @@
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "platform/Desktop.h"
@@ -299,6 +303,38 @@ bool BlockedBy(const QWindow* modal, const QWindow* w) {
   return false;
 }
 
+BlockedPressHandler& BlockedPressReceiver() {
+  static BlockedPressHandler handler;
+  return handler;
+}
+
+Qt::MouseButton ButtonOfDetail(unsigned detail) {
+  switch (detail) {
+    case 1:
+      return Qt::LeftButton;
+    case 2:
+      return Qt::MiddleButton;
+    case 3:
+      return Qt::RightButton;
+    default:
+      return Qt::NoButton;  // the wheel and the extra buttons
+  }
+}
+
+// A field of an input extension device event as xcb hands it over: xcb puts
+// a 32-bit full sequence number after the first 32 bytes of every generic
+// event, so the fields from there on lie 4 bytes further on than the
+// protocol's structure says (the toolkit moves them back only after the
+// native filters have seen the event).
+std::int32_t DeviceEventField(const void* event, std::size_t offset) {
+  std::int32_t value = 0;
+  std::memcpy(&value, static_cast<const char*>(event) + offset + (offset >= 32 ? 4 : 0),
+              sizeof value);
+  return value;
+}
+// A 16.16 fixed-point coordinate, in whole pixels.
+int FixedToPixels(std::int32_t fixed) { return static_cast<int>(std::floor(fixed / 65536.0)); }
+
 // Sees the X server's button presses before the toolkit does, which drops
 // those on a window that a modal dialog blocks. The toolkit takes the mouse
 // through the input extension (XI2) where the server has it, else as core
@@ -315,11 +351,16 @@ class BlockedPressWatch : public QAbstractNativeEventFilter {
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
     std::optional<unsigned long> window;
     unsigned long time = 0;
+    unsigned detail = 0;
+    QPoint at, root;  // device pixels, in the window and on the screen
     switch (event->response_type & 0x7f) {
       case XCB_BUTTON_PRESS: {
         const auto* press = static_cast<const xcb_button_press_event_t*>(message);
         window = press->event;
         time = press->time;
+        detail = press->detail;
+        at = QPoint(press->event_x, press->event_y);
+        root = QPoint(press->root_x, press->root_y);
         break;
       }
       case XCB_GE_GENERIC: {
@@ -327,6 +368,11 @@ class BlockedPressWatch : public QAbstractNativeEventFilter {
         if (device->extension == xinput_ && device->evtype == XI_ButtonPress) {
           window = device->event;
           time = device->time;
+          detail = device->detail;
+          at = QPoint(FixedToPixels(DeviceEventField(message, offsetof(xXIDeviceEvent, event_x))),
+                      FixedToPixels(DeviceEventField(message, offsetof(xXIDeviceEvent, event_y))));
+          root = QPoint(FixedToPixels(DeviceEventField(message, offsetof(xXIDeviceEvent, root_x))),
+                        FixedToPixels(DeviceEventField(message, offsetof(xXIDeviceEvent, root_y))));
         }
         break;
       }
@@ -337,11 +383,26 @@ class BlockedPressWatch : public QAbstractNativeEventFilter {
     if (!window || time == last_press_) return false;
     last_press_ = time;
     const QWindow* modal = QGuiApplication::modalWindow();
-    const QWindow* pressed = modal ? ProgramWindow(*window) : nullptr;
+    QWindow* pressed = modal ? ProgramWindow(*window) : nullptr;
     if (pressed && BlockedBy(modal, pressed)) {
+      const qreal ratio = pressed->devicePixelRatio() > 0 ? pressed->devicePixelRatio() : 1.0;
+      BlockedPress press;
+      press.button = ButtonOfDetail(detail);
+      press.position = QPoint(static_cast<int>(std::floor(at.x() / ratio)),
+                              static_cast<int>(std::floor(at.y() / ratio)));
+      press.global = LogicalFromDevice(root);
+      QPointer<QWidget> widget = QWidget::find(pressed->winId());
       // After the toolkit has handled the press, outside its event dispatch.
       QMetaObject::invokeMethod(
-          qApp, [] { BringModalDialogForward(); }, Qt::QueuedConnection);
+          qApp,
+          [press, widget]() mutable {
+            press.window = widget;
+            if (const BlockedPressHandler handler = BlockedPressReceiver())
+              handler(press);
+            else
+              BringModalDialogForward();
+          },
+          Qt::QueuedConnection);
     }
     return false;
   }
@@ -1078,12 +1139,15 @@ void KeepWindowsOutOfTaskLists() {
     if (w->isVisible() && TakesDesktopStates(w) && !OnEveryDesktop(w)) ApplyDesktopStates(w);
 }
 
-void RaiseModalDialogOnBlockedPress() {
+void HandleBlockedPresses(BlockedPressHandler handler) {
+  BlockedPressReceiver() = std::move(handler);
   static BlockedPressWatch* watch = nullptr;
   if (watch || !qApp) return;
   watch = new BlockedPressWatch;
   qApp->installNativeEventFilter(watch);
 }
+
+void RaiseModalDialogOnBlockedPress() { HandleBlockedPresses(nullptr); }
 
 bool BringModalDialogForward() {
   QWidget* modal = QApplication::activeModalWidget();

@@ -697,4 +697,54 @@ TEST_F(X11DesktopTest, APressOnAWindowThatAModalDialogBlocksBringsTheDialogHere)
   EXPECT_TRUE(wm.TakeRequests("_NET_ACTIVE_WINDOW").empty());
 }
 
+TEST_F(X11DesktopTest, ABlockedPressIsReportedWithItsWindowButtonAndPlace) {
+  std::vector<ws::BlockedPress> reported;
+  ws::HandleBlockedPresses([&reported](const ws::BlockedPress& p) { reported.push_back(p); });
+  QWidget button;
+  button.setGeometry(100, 100, 60, 60);
+  button.show();
+  QDialog dialog;
+  dialog.setWindowModality(Qt::ApplicationModal);
+  dialog.setGeometry(400, 300, 120, 80);
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&button) && QTest::qWaitForWindowExposed(&dialog));
+  const PressCounter on_button(&button);
+  const PressCounter on_dialog(&dialog);
+
+  // Each button of the mouse on the window the dialog blocks: the press
+  // never reaches it, and is reported once.
+  const struct {
+    const char* xdotool_button;
+    Qt::MouseButton button;
+    QPoint at;
+  } presses[] = {{"1", Qt::LeftButton, {130, 130}},
+                 {"2", Qt::MiddleButton, {105, 150}},
+                 {"3", Qt::RightButton, {159, 101}}};
+  for (const auto& p : presses) {
+    SCOPED_TRACE(p.xdotool_button);
+    reported.clear();
+    ASSERT_EQ(QProcess::execute("xdotool", {"mousemove", QString::number(p.at.x()),
+                                            QString::number(p.at.y()), "click", p.xdotool_button}),
+              0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !reported.empty(); }, 2000)) << "nothing reported";
+    QTest::qWait(100);
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0].window, &button);
+    EXPECT_EQ(reported[0].button, p.button);
+    EXPECT_EQ(reported[0].position, p.at - QPoint(100, 100));
+    EXPECT_EQ(reported[0].global, p.at);
+  }
+  EXPECT_EQ(on_button.presses, 0);
+
+  // A press on the dialog itself, and one with no modal dialog, go where
+  // they are meant and are not reported.
+  reported.clear();
+  ASSERT_TRUE(ClickInto(QPoint(460, 340), on_dialog));
+  dialog.hide();
+  ASSERT_TRUE(ClickInto(QPoint(130, 130), on_button));
+  QTest::qWait(100);
+  EXPECT_TRUE(reported.empty());
+  ws::HandleBlockedPresses(nullptr);
+}
+
 }  // namespace
