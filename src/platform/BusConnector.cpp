@@ -8,8 +8,11 @@
 BusConnector::BusConnector(QDBusConnection::BusType type, QString name, QObject* parent,
                            std::function<void(QDBusConnection)> done)
     : QObject(parent), done_(std::move(done)) {
-  thread_ = std::jthread([this, type, name = std::move(name)] {
-    QDBusConnection connection = QDBusConnection::connectToBus(type, name);
+  const QString address = Address(type);
+  thread_ = std::jthread([this, address, name = std::move(name)] {
+    // The address read now, not the one the bus library read once for the
+    // whole process.
+    QDBusConnection connection = QDBusConnection::connectToBus(address, name);
     // Delivered on the parent's thread; dropped if the connector is gone by
     // then (its destructor joins this thread first).
     QMetaObject::invokeMethod(
@@ -23,6 +26,22 @@ BusConnector::BusConnector(QDBusConnection::BusType type, QString name, QObject*
 
 BusConnector::~BusConnector() {
   if (thread_.joinable()) thread_.join();
+}
+
+QString BusConnector::UniqueName(const char* stem) {
+  static int made = 0;
+  return QString::fromLatin1(stem) + QLatin1Char('-') + QString::number(++made);
+}
+
+QString BusConnector::Address(QDBusConnection::BusType type) {
+  if (type == QDBusConnection::SystemBus) {
+    const QString set = qEnvironmentVariable("DBUS_SYSTEM_BUS_ADDRESS");
+    return set.isEmpty() ? QStringLiteral("unix:path=/run/dbus/system_bus_socket") : set;
+  }
+  const QString set = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+  if (!set.isEmpty()) return set;
+  return QStringLiteral("unix:path=") + qEnvironmentVariable("XDG_RUNTIME_DIR") +
+         QStringLiteral("/bus");
 }
 
 bool BusConnector::SessionBusKnown() {

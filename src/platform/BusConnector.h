@@ -22,6 +22,12 @@ class BusConnector : public QObject {
   // is set, or the user's runtime folder holds the bus's socket. (Left to
   // itself the bus library would launch a bus daemon of its own.)
   static bool SessionBusKnown();
+  // A name for a connection of its own (a name already in use would give
+  // that connection again).
+  static QString UniqueName(const char* stem);
+  // The bus's address: the one set in the environment, else the usual one
+  // (the system's socket; the session's in the user's runtime folder).
+  static QString Address(QDBusConnection::BusType type);
 
  private:
   std::function<void(QDBusConnection)> done_;

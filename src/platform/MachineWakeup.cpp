@@ -104,10 +104,11 @@ PowerDevilWakeup::~PowerDevilWakeup() {
 void PowerDevilWakeup::WakeAt(long long utc_ms) {
   // Whole seconds, never before the instant asked for.
   wanted_s_ = utc_ms < 0 ? -1 : (utc_ms + 999) / 1000;
-  if (wanted_s_ >= 0 && !connected_ && !connecting_) {
+  if (wanted_s_ >= 0 && wanted_s_ != failed_s_ && !connected_ && !connecting_) {
     connecting_ = true;
-    connector_ = new BusConnector(QDBusConnection::SessionBus, QStringLiteral("tickwell-wakeup"),
-                                  this, [this](QDBusConnection c) { Connected(c); });
+    connector_ =
+        new BusConnector(QDBusConnection::SessionBus, BusConnector::UniqueName("tickwell-wakeup"),
+                         this, [this](QDBusConnection c) { Connected(c); });
     return;
   }
   Sync();
@@ -120,6 +121,7 @@ void PowerDevilWakeup::Connected(QDBusConnection connection) {
   if (!connection.isConnected()) {
     std::fprintf(stderr, "tickwell: no session bus: %s\n",
                  qPrintable(connection.lastError().message()));
+    QDBusConnection::disconnectFromBus(connection.name());
     failed_s_ = wanted_s_;
     if (on_answer) on_answer(false);
     return;

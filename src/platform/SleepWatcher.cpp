@@ -30,14 +30,16 @@ void SleepWatcher::Watch() {
   if (watching_) return;
   watching_ = true;
   Baseline();
-  connector_ = new BusConnector(QDBusConnection::SystemBus, QStringLiteral("tickwell-sleep"), this,
-                                [this](QDBusConnection c) { Connected(c); });
+  connector_ =
+      new BusConnector(QDBusConnection::SystemBus, BusConnector::UniqueName("tickwell-sleep"), this,
+                       [this](QDBusConnection c) { Connected(c); });
 }
 
 void SleepWatcher::Connected(QDBusConnection connection) {
   connector_->deleteLater();
   connector_ = nullptr;
   if (!connection.isConnected()) {
+    QDBusConnection::disconnectFromBus(connection.name());
     Settled();
     return;
   }
