@@ -20,12 +20,20 @@
 // ---------------------------------------------------------------------------
 // The program's own alarm timer
 
-AlarmTimerWakeup::AlarmTimerWakeup() {
+namespace {
+
+int MakeAlarmTimer() {
 #if defined(__linux__) && defined(CLOCK_REALTIME_ALARM)
   // EPERM without CAP_WAKE_ALARM.
-  fd_ = ::timerfd_create(CLOCK_REALTIME_ALARM, TFD_NONBLOCK | TFD_CLOEXEC);
+  return ::timerfd_create(CLOCK_REALTIME_ALARM, TFD_NONBLOCK | TFD_CLOEXEC);
+#else
+  return -1;
 #endif
 }
+
+}  // namespace
+
+AlarmTimerWakeup::AlarmTimerWakeup() : fd_(MakeAlarmTimer()), usable_(fd_ >= 0) {}
 
 AlarmTimerWakeup::~AlarmTimerWakeup() {
   // Closing the descriptor removes its timer.
@@ -34,15 +42,22 @@ AlarmTimerWakeup::~AlarmTimerWakeup() {
 
 void AlarmTimerWakeup::WakeAt(long long utc_ms) {
 #ifdef __linux__
-  if (fd_ < 0) return;
-  // A zero value disarms; an absolute one follows the wall clock when it is
-  // set. Setting it anew also clears an expiry nobody read.
-  struct itimerspec spec {};
-  if (utc_ms >= 0) {
-    spec.it_value.tv_sec = static_cast<time_t>(utc_ms / 1000);
-    spec.it_value.tv_nsec = static_cast<long>(utc_ms % 1000) * 1000000L;
-    if (spec.it_value.tv_sec == 0 && spec.it_value.tv_nsec == 0) spec.it_value.tv_nsec = 1;
+  // Removed by closing the descriptor: an alarm timer set to zero goes on
+  // reporting the time it had left, for the kernel's view of the program
+  // to be read plainly.
+  if (utc_ms < 0) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    return;
   }
+  if (fd_ < 0 && usable_) fd_ = MakeAlarmTimer();
+  if (fd_ < 0) return;
+  // An absolute time follows the wall clock when it is set; setting it anew
+  // also clears an expiry nobody read.
+  struct itimerspec spec {};
+  spec.it_value.tv_sec = static_cast<time_t>(utc_ms / 1000);
+  spec.it_value.tv_nsec = static_cast<long>(utc_ms % 1000) * 1000000L;
+  if (spec.it_value.tv_sec == 0 && spec.it_value.tv_nsec == 0) spec.it_value.tv_nsec = 1;
   ::timerfd_settime(fd_, TFD_TIMER_ABSTIME, &spec, nullptr);
 #else
   (void)utc_ms;

@@ -41,12 +41,15 @@ class AlarmTimerWakeup : public MachineWakeup {
   // Makes the descriptor; Usable() is false where the process may not.
   AlarmTimerWakeup();
   ~AlarmTimerWakeup() override;
-  bool Usable() const { return fd_ >= 0; }
+  bool Usable() const { return usable_; }
+  // The descriptor while a wake-up is armed (or none has been asked for
+  // yet), else -1.
   int Fd() const { return fd_; }
   void WakeAt(long long utc_ms) override;
 
  private:
   int fd_ = -1;
+  bool usable_ = false;
 };
 
 // KDE's power manager (org.kde.Solid.PowerManagement on the session bus)
