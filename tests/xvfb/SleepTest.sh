@@ -11,7 +11,9 @@
 #  2. Without the capability: no such timer; the power manager is asked,
 #     its call back answered, and the wake-up cleared at the end.
 #  3. Nothing armed: the program does not connect to the system bus.
-# Run under an X server of its own (xserver.sh).
+# Run under an X server of its own (xserver.sh). (A check whose name holds
+# a command's output takes the status saved before: the output's command
+# sets $? itself.)
 #   SleepTest.sh TICKWELL_EXECUTABLE DEFAULT_FILES_DIR STANDIN_BUS_SCRIPT
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 exe=$1
@@ -103,12 +105,14 @@ run ./tickwell
 wait_window 300 "ポコリン" >/dev/null
 # Due in 20 s, within the 30 s it comes early: at the alarm's own time.
 waitfor 10 timer_near 20
-check "an alarm timer of the program's own for 07:30 ($(alarm_timers) s left)" $?
+status=$?
+check "an alarm timer of the program's own for 07:30 ($(alarm_timers) s left)" $status
 check "the power manager is not asked" $(! grep -q scheduleWakeup "$work/session.log"; echo $?)
 # It rings at 07:30 and stops by itself 2 s later; ring once: disarmed. The
 # next is 08:00, woken for at 07:59:30.
 waitfor 60 timer_near $(($(epoch 07:59:30) - $(epoch 07:30:02)))
-check "after the ring, moved to 07:59:30 ($(alarm_timers) s left)" $?
+status=$?
+check "after the ring, moved to 07:59:30 ($(alarm_timers) s left)" $status
 check "one timer" $([ "$(alarm_timers | grep -c .)" -eq 1 ]; echo $?)
 
 # The machine sleeps from 07:40 to 08:10 (the wall clock moved meanwhile).
@@ -119,10 +123,12 @@ sleep 1.5
 on system org.freedesktop.login1 /org/freedesktop/login1 Sleep boolean:false
 check "no box before the resume ($(boxes))" $([ "$(boxes)" -eq 0 ]; echo $?)
 waitfor 20 bash -c '[ "$(boxes)" -eq 1 ]'
-check "at the resume one box shows ($(boxes))" $?
+status=$?
+check "at the resume one box shows ($(boxes))" $status
 # The 08:00 alarm is for tomorrow now: woken at 07:59:30 tomorrow.
 waitfor 10 timer_near $((86400 + $(epoch 07:59:30) - $(epoch 08:10:00)))
-check "the wake-up moved to tomorrow 07:59:30 ($(alarm_timers) s left)" $?
+status=$?
+check "the wake-up moved to tomorrow 07:59:30 ($(alarm_timers) s left)" $status
 on system org.freedesktop.login1 /org/freedesktop/login1 Sleep boolean:false
 sleep 2
 check "a second resume without a sleep shows no second box ($(boxes))" $([ "$(boxes)" -eq 1 ]; echo $?)
