@@ -11,7 +11,9 @@
 #  2. Without the capability: no such timer; the power manager is asked,
 #     its call back answered, and the wake-up cleared at the end.
 #  3. Nothing armed: the program does not connect to the system bus.
-# Run under an X server of its own (xserver.sh). (A check whose name holds
+# The faked clock is read afresh at every reading (a cached one would hide
+# the move at the sleep from the resume). Run under an X server of its own
+# (xserver.sh). (A check whose name holds
 # a command's output takes the status saved before: the output's command
 # sets $? itself.)
 #   SleepTest.sh TICKWELL_EXECUTABLE DEFAULT_FILES_DIR STANDIN_BUS_SCRIPT
@@ -52,7 +54,7 @@ clock_at() { echo "@2026-12-15 $1" >"$work/faketime"; }
 epoch() { TZ=UTC date -d "2026-12-15 $1" +%s; }
 run() {  # run [NAME=VALUE]... [PREFIX-COMMAND...]: the program under the faked clock
   launch "$work/log" "$work" TZ=UTC ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD="$libfaketime" \
-    FAKETIME_TIMESTAMP_FILE="$work/faketime" FAKETIME_CACHE_DURATION=1 FAKETIME_DONT_FAKE_MONOTONIC=1 \
+    FAKETIME_TIMESTAMP_FILE="$work/faketime" FAKETIME_NO_CACHE=1 FAKETIME_DONT_FAKE_MONOTONIC=1 \
     DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/system.bus" \
     DBUS_SESSION_BUS_ADDRESS="unix:path=$work/session.bus" "$@"
 }
