@@ -49,12 +49,12 @@ Program::Program(const Services& services, const QString& exe_dir)
     QObject::connect(app, &QGuiApplication::commitDataRequest, f1, [f1] { f1->close(); });
   form1_->SetCountdownDialogMaker([this] { return CountdownDialog(); });
   form1_->FormCreate();
-  MessageService& messages = services.messages;
+  MessageService* messages = &services.messages;
   sleep_keeper_ = std::make_unique<SleepKeeper>(
       form1_->Dispatcher(), form1_->State(), services.clock,
       services.make_wakeup ? services.make_wakeup() : std::make_unique<NoWakeup>(),
       services.make_sleep_source ? services.make_sleep_source() : std::make_unique<NoSleeps>(),
-      [&messages](const QString& text) { messages.ShowMessage(text); });
+      [messages](const QString& text) { messages->ShowMessage(text); });
 }
 
 void Program::CompleteStartup() {

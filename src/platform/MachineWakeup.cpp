@@ -8,7 +8,6 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusVirtualObject>
-#include <cstdio>
 #include <ctime>
 
 #ifdef __linux__
@@ -134,8 +133,6 @@ void PowerDevilWakeup::Connected(QDBusConnection connection) {
   connector_->deleteLater();
   connector_ = nullptr;
   if (!connection.isConnected()) {
-    std::fprintf(stderr, "tickwell: no session bus: %s\n",
-                 qPrintable(connection.lastError().message()));
     QDBusConnection::disconnectFromBus(connection.name());
     failed_s_ = wanted_s_;
     if (on_answer) on_answer(false);
@@ -185,9 +182,6 @@ void PowerDevilWakeup::Sync() {
           armed_s_ = asked;
           failed_s_ = -1;
         } else {
-          std::fprintf(stderr, "tickwell: KDE's power manager did not arm the wake-up: %s\n",
-                       qPrintable(reply.errorMessage().isEmpty() ? reply.errorName()
-                                                                 : reply.errorMessage()));
           failed_s_ = asked;
         }
         if (on_answer) on_answer(ok);
@@ -206,7 +200,6 @@ void SystemMachineWakeup::Choose() {
   timer_ = std::make_unique<AlarmTimerWakeup>();
   if (timer_->Usable()) {
     way_ = WakeupWay::kAlarmTimer;
-    std::fprintf(stderr, "tickwell: alarms wake the machine through an alarm timer\n");
     return;
   }
   timer_.reset();
@@ -216,18 +209,9 @@ void SystemMachineWakeup::Choose() {
     power_devil_->on_woken = [this] {
       if (on_woken) on_woken();
     };
-    power_devil_->on_answer = [this](bool armed) {
-      if (said_) return;
-      said_ = true;
-      std::fprintf(stderr, armed ? "tickwell: alarms wake the machine through KDE's power manager\n"
-                                 : "tickwell: alarms cannot wake the machine (no CAP_WAKE_ALARM, "
-                                   "no answer from KDE's power manager)\n");
-    };
     return;
   }
   way_ = WakeupWay::kNone;
-  std::fprintf(stderr,
-               "tickwell: alarms cannot wake the machine (no CAP_WAKE_ALARM, no session bus)\n");
 }
 
 void SystemMachineWakeup::WakeAt(long long utc_ms) {

@@ -76,7 +76,7 @@ class PowerDevilWakeup : public QObject, public MachineWakeup {
   // A wake-up is armed with the power manager (its cookie is known).
   bool Armed() const { return armed_s_ >= 0; }
   // Runs with true when the power manager armed a wake-up, false when a
-  // call to it failed (tests, and the program's one line about its way).
+  // call to it failed (tests).
   std::function<void(bool)> on_answer;
 
  private:
@@ -99,8 +99,8 @@ class PowerDevilWakeup : public QObject, public MachineWakeup {
 
 // The program's wake-up: the first way that works of the alarm timer, the
 // power manager and none, chosen when the first wake-up is asked for (a
-// program with nothing armed costs nothing). Says once on the error stream
-// which way it took.
+// program with nothing armed costs nothing). It says nothing on the error
+// stream: the help page tells which way a system offers.
 class SystemMachineWakeup : public QObject, public MachineWakeup {
  public:
   explicit SystemMachineWakeup(QObject* parent = nullptr);
@@ -114,5 +114,4 @@ class SystemMachineWakeup : public QObject, public MachineWakeup {
   WakeupWay way_ = WakeupWay::kUndecided;
   std::unique_ptr<AlarmTimerWakeup> timer_;
   std::unique_ptr<PowerDevilWakeup> power_devil_;
-  bool said_ = false;
 };

@@ -23,17 +23,16 @@ class NoView : public AlarmView {
   void SlotDisarmed() override {}
 };
 
-// Run in a time namespace whose boot-time clock is ahead of its monotonic
-// one by TICKWELL_BOOT_AHEAD_MS (unshare --time --boottime): the system's
-// clock reads the boot-time clock for the countdown, a lead the clocks had
-// before the watch began is no sleep, and a countdown runs its length.
+// The system's clock reads the boot-time clock for the countdown, a lead
+// the clocks had before the watch of the sleeps began is no sleep, and a
+// countdown runs its length. The ctest entry boot_clock_namespace_tests
+// runs this in a time namespace whose boot-time clock is ahead of its
+// monotonic one by TICKWELL_BOOT_AHEAD_MS (unshare --time --boottime),
+// where a clock that read the monotonic clock fails.
 TEST(BootClockTest, TheCountdownAndTheSleepsReadTheBootClock) {
-  const QByteArray ahead = qgetenv("TICKWELL_BOOT_AHEAD_MS");
-  if (ahead.isEmpty())
-    GTEST_SKIP() << "run in a time namespace with TICKWELL_BOOT_AHEAD_MS (the ctest entry "
-                    "boot_clock_namespace_tests does)";
+  const long long ahead = qEnvironmentVariableIntValue("TICKWELL_BOOT_AHEAD_MS");
   SystemClock clock;
-  EXPECT_GE(clock.BoottimeMs() - clock.MonotonicMs(), ahead.toLongLong() - 1000)
+  EXPECT_GE(clock.BoottimeMs() - clock.MonotonicMs(), ahead - 1000)
       << "the boot-time clock, not the monotonic one";
 
   ScopedEnv no_bus("DBUS_SYSTEM_BUS_ADDRESS", QByteArray("unix:path=/nonexistent/bus"));

@@ -159,7 +159,9 @@ TEST_F(PowerDevilTest, AbsentRefusingSilentOrLate) {
     PrivateBus own;
     ASSERT_TRUE(own.Started());
     ScopedEnv address("DBUS_SESSION_BUS_ADDRESS", own.Address());
-    if (c.mode) ASSERT_TRUE(own.Serve("powerdevil", c.mode));
+    if (c.mode) {
+      ASSERT_TRUE(own.Serve("powerdevil", c.mode));
+    }
     answers.clear();
     auto wakeup = Make();
     Turns turns;

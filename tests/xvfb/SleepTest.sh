@@ -147,7 +147,7 @@ check "the ring-once alarm slept through stays armed (onset=1 in [timer2] at the
   $(awk '/^\[/{s=$0} s=="[timer2]" && /^onset=/{print}' "$work/tickwell.ini" | grep -qx 'onset=1'; echo $?)
 check "the alarm that rang once is disarmed ([timer] onset=0)" \
   $(awk '/^\[/{s=$0} s=="[timer]" && /^onset=/{print}' "$work/tickwell.ini" | grep -qx 'onset=0'; echo $?)
-check "the log says the alarm timer is used" $(grep -q "through an alarm timer" "$work/log"; echo $?)
+check "nothing on the error stream ($(head -c 300 "$work/log"))" $([ ! -s "$work/log" ]; echo $?)
 [ "$failed" -eq 0 ] || cat "$work/log"
 
 # --- 2. Without it: the power manager.
