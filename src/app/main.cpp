@@ -15,10 +15,12 @@
 #include "platform/Application.h"
 #include "platform/Clock.h"
 #include "platform/Desktop.h"
+#include "platform/MachineWakeup.h"
 #include "platform/MediaPlayer.h"
 #include "platform/MessageService.h"
 #include "platform/Random.h"
 #include "platform/SingleInstance.h"
+#include "platform/SleepWatcher.h"
 
 namespace {
 
@@ -82,6 +84,8 @@ int main(int argc, char** argv) {
   QtMessageService messages(QStringLiteral("ポコリン"));
   X11Desktop desktop;
   Services services{clock, random, messages, desktop, [] { return CreateSdlMediaPlayer(); }};
+  services.make_wakeup = [] { return std::make_unique<SystemMachineWakeup>(); };
+  services.make_sleep_source = [&clock] { return std::make_unique<SleepWatcher>(clock); };
 
   const QString exe_dir = QDir(QCoreApplication::applicationDirPath()).absolutePath() + '/';
   // A signal during start-up (a start-up message box) closes the box; the

@@ -6,9 +6,11 @@
 
 class Clock;
 class Desktop;
+class MachineWakeup;
 class MediaPlayer;
 class MessageService;
 class Random;
+class SleepSource;
 
 // The outside world as the windows see it. The program passes the real
 // objects; tests pass settable and recording ones.
@@ -18,4 +20,8 @@ struct Services {
   MessageService& messages;
   Desktop& desktop;
   std::function<std::unique_ptr<MediaPlayer>()> make_player;
+  // The machine's wake-up and the watch of its sleeps; without them the
+  // machine is never woken and no sleep is told.
+  std::function<std::unique_ptr<MachineWakeup>()> make_wakeup = nullptr;
+  std::function<std::unique_ptr<SleepSource>()> make_sleep_source = nullptr;
 };
