@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/SleepWatcher.h"
 
+#include <algorithm>
+
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -87,8 +89,14 @@ void SleepWatcher::NameOwnerChanged(const QString& name, const QString&, const Q
 void SleepWatcher::PrepareForSleep(bool start, const QDBusMessage& message) {
   if (logind_.isEmpty() || message.service() != logind_) return;
   if (start) {
+    // Nobody holds the machine awake for this word: it may reach the event
+    // loop only after the machine slept and woke again. The time the boot
+    // clock gained on the monotonic one since the last look is that sleep,
+    // so the sleep began that much before now.
+    const long long slept_already =
+        std::max(0LL, clock_.BoottimeMs() - clock_.MonotonicMs() - lead_ms_);
     asleep_ = true;
-    sleep_utc_ = clock_.UtcMs();
+    sleep_utc_ = clock_.UtcMs() - slept_already;
     return;
   }
   if (!asleep_) return;

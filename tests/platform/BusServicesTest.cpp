@@ -245,6 +245,24 @@ TEST_F(LogindTest, OneResumePerSleep) {
   EXPECT_EQ(resumes.size(), 1u);
 }
 
+// logind's word that the machine goes to sleep reaches the program only
+// after the sleep (nothing held the machine awake for it): the sleep still
+// began before it, as the boot-time clock tells.
+TEST_F(LogindTest, AWordOfSleepHeardOnlyAfterTheSleepStillDatesItsStart) {
+  ASSERT_TRUE(bus.Serve("logind"));
+  auto watcher = Watch();
+  clock.AdvanceMs(5000);
+  clock.Suspend(90 * 60000LL);
+  Sleep(true);
+  ASSERT_TRUE(QTest::qWaitFor([this] { return bus.Logged("PrepareForSleep true"); }, 5000));
+  QTest::qWait(200);
+  Sleep(false);
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !resumes.empty(); }, 5000));
+  ASSERT_EQ(resumes.size(), 1u);
+  EXPECT_EQ(resumes[0].first, UtcOf("2026-12-18T06:00:05"));
+  EXPECT_EQ(resumes[0].second, UtcOf("2026-12-18T07:30:05"));
+}
+
 // Without logind (or without a system bus), a sleep is found at a look:
 // the boot-time clock ran ahead of the monotonic one.
 TEST_F(LogindTest, WithoutLogindTheClocksTell) {

@@ -119,6 +119,8 @@ check "one timer" $([ "$(alarm_timers | grep -c .)" -eq 1 ]; echo $?)
 # The machine sleeps from 07:40 to 08:10 (the wall clock moved meanwhile).
 cp "$work/tickwell.ini" "$work/before-sleep.ini"
 on system org.freedesktop.login1 /org/freedesktop/login1 Sleep boolean:true
+# (The machine goes to sleep a moment after logind has said so.)
+sleep 1
 clock_at 08:10:00
 sleep 1.5
 on system org.freedesktop.login1 /org/freedesktop/login1 Sleep boolean:false
