@@ -11,7 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/Application.h"
+#include "platform/ExceptionHook.h"
+#include "platform/MediaError.h"
 #include "platform/MediaPlayer.h"
 #include "platform/WakeTimer.h"
 #include "platform/WallClockWatch.h"

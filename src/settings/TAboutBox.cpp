@@ -8,8 +8,8 @@
 #include <QPushButton>
 
 #include "Art.h"
-#include "platform/Application.h"
 #include "platform/Color.h"
+#include "platform/ExceptionHook.h"
 #include "platform/WindowServices.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <QStylePainter>
 #include <QStyledItemDelegate>
 
-#include "platform/Application.h"
+#include "platform/ExceptionHook.h"
 #include "platform/WindowServices.h"
 
 const std::array<TColor, 21> TForm_color::named_colors = {

@@ -11,6 +11,7 @@
 #include "core/SharedState.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
+#include "platform/MediaError.h"
 #include "platform/MediaPlayer.h"
 #include "support/FakeButtonHost.h"
 #include "support/FakeDesktop.h"

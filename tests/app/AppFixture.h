@@ -14,6 +14,7 @@
 #include "core/Services.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
+#include "platform/MediaError.h"
 #include "platform/MediaPlayer.h"
 #include "platform/WindowServices.h"
 #include "support/DataFiles.h"

@@ -11,8 +11,8 @@
 #include <exception>
 #include <vector>
 
-#include "platform/Application.h"
 #include "platform/Color.h"
+#include "platform/ExceptionHook.h"
 #include "settings/TForm_color.h"
 
 namespace {
