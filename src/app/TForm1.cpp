@@ -19,6 +19,7 @@
 #include "Art.h"
 #include "app/DateHint.h"
 #include "app/HelpWindow.h"
+#include "core/FaceChoice.h"
 #include "core/Locations.h"
 #include "core/Settings.h"
 #include "face/TForm2.h"
@@ -31,8 +32,6 @@
 
 namespace {
 
-// A showing this soon after the last release is a quick re-press.
-constexpr long long kQuickRepressMs = 3000;
 // How long the monitors stay unchanged before the button is looked at.
 constexpr int kMonitorsSettleMs = 500;
 
@@ -451,32 +450,18 @@ void TForm1::Image1MouseUp(TMouseButton, TShiftState, int, int) {
 
 void TForm1::ShowClockWindow() {
   state_.show_effect = effect_day && services_.random.Next(5) == 0;
-  if (state_.alarms[0].onset) {
-    // Timed on a clock that the wall clock's setting leaves alone and that
-    // runs on through a suspend: a clock set back makes no press quick, and
-    // a press after the machine slept is not quick either.
-    const long long since_release =
-        last_release_boot_ms ? services_.clock.BoottimeMs() - *last_release_boot_ms : -1;
-    const bool quick = since_release >= 0 && since_release < kQuickRepressMs;
-    const bool previous = state_.show_countdown;
-    switch (state_.houhou) {
-      case kHouhouShift:
-        state_.show_countdown = shift_at_press;
-        break;
-      case kHouhouQuickRepress:
-        state_.show_countdown = quick && !previous;
-        break;
-      case kHouhouReverse:
-        state_.show_countdown = !(quick && previous);
-        break;
-      default:
-        state_.show_countdown = false;
-        break;
-    }
-  } else {
-    state_.show_countdown = false;
-  }
-  if (dispatcher_->countdown_fired) state_.show_countdown = true;
+  // Timed on a clock that the wall clock's setting leaves alone and that
+  // runs on through a suspend: a clock set back makes no press quick, and a
+  // press after the machine slept is not quick either.
+  FacePress press;
+  press.countdown_armed = state_.alarms[0].onset;
+  press.houhou = state_.houhou;
+  press.shift = shift_at_press;
+  press.since_release_ms =
+      last_release_boot_ms ? services_.clock.BoottimeMs() - *last_release_boot_ms : -1;
+  press.previous_countdown = state_.show_countdown;
+  press.countdown_fired = dispatcher_->countdown_fired;
+  state_.show_countdown = ShowsCountdownFace(press);
   if (clock_window_) clock_window_->show();
   dispatcher_->countdown_fired = false;
 }
