@@ -95,6 +95,29 @@ void TForm2::FormShow() {
   if (showing_.sprite_pace) Timer1->setInterval(kSpriteTickMs);
 }
 
+void TForm2::PreviewSize(int radius) {
+  // A visible window's resize handling, which runs within resize(),
+  // centres it for its new size and sets the showing up for it.
+  resize(2 * radius, 2 * radius);
+  ShowWhole();
+}
+
+void TForm2::PreviewFace() {
+  FormShow();
+  SetDisc(Radius());
+}
+
+void TForm2::SetDialPicture(QImage picture) {
+  ReadDialPicture();
+  dial_picture_ = std::move(picture);
+}
+
+void TForm2::ShowWhole() {
+  SetDisc(Radius());
+  Timer1Timer();
+  repaint();
+}
+
 void TForm2::FormHide() {
   state_.show_effect = false;
   Timer1->setInterval(kTickMs);

@@ -381,20 +381,13 @@ void Tform_settei::SetRadioGroup1Index(int i) {
 
 void Tform_settei::ShowClockPreview() { clock_.show(); }
 
-void Tform_settei::ClockFullDisc() { clock_.ShowFullDisc(); }
-
 void Tform_settei::TrackBar1Change() {
   const int p = TrackBar1->value();
   Label1->setText(QString::number(p * 2));
   state_.tokei_size = p;
-  // The clock window's resize handling centres it for its new size.
-  clock_.resize(p * 2, p * 2);
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-  ClockFullDisc();
   // The face of the new size at once, rather than a blank disc until the
   // next tick.
-  clock_.Timer1Timer();
-  clock_.repaint();
+  clock_.PreviewSize(p);
 }
 
 void Tform_settei::SetPreviewSizes(int p) {
@@ -420,9 +413,8 @@ void Tform_settei::TrackBar2Change() {
 void Tform_settei::RadioGroup1Click() {
   if (RadioGroup1Index() == 0) {
     state_.facepic = 0;
-    clock_.DialPicture() = QImage();
-    clock_.FormShow();
-    ClockFullDisc();
+    clock_.SetDialPicture(QImage());
+    clock_.PreviewFace();
     Button4->setEnabled(false);
     SetGroupFontColor(GroupBox7, clGray);
     SetGroupFontColor(GroupBox3, clBlack);
@@ -437,7 +429,7 @@ void Tform_settei::RadioGroup1Click() {
   Button_ban->setEnabled(false);
   Button_memori->setEnabled(false);
   if (QFileInfo::exists(Edit4->text())) {
-    clock_.DialPicture() = LoadPictureFile(state_.facepath);
+    clock_.SetDialPicture(LoadPictureFile(state_.facepath));
   } else {
     messages_.ShowMessageAt(QStringLiteral("文字盤用画像ファイル") +
                                 QFileInfo(Edit4->text()).fileName() +
@@ -486,8 +478,8 @@ void Tform_settei::Button4Click() {
   if (!chosen.isEmpty()) {
     Edit4->setText(chosen);
     state_.facepath = Edit4->text();
-    clock_.DialPicture() = QImage();
-    clock_.DialPicture() = LoadPictureFile(state_.facepath);
+    clock_.SetDialPicture(QImage());
+    clock_.SetDialPicture(LoadPictureFile(state_.facepath));
   }
   CaretBeforeLast(Edit4);
   RestoreButtonZOrder();
@@ -594,9 +586,9 @@ void Tform_settei::RestoreSettings() {
   clock_.hide();
   static_cast<ClockAppearance&>(state_) = backup_.look;
   clock_.move(backup_.clock_left, backup_.clock_top);
-  clock_.DialPicture() = QImage();
+  clock_.SetDialPicture(QImage());
   // A dial picture that cannot be read goes to the error hook; the rest of
   // the close still runs.
   if (state_.facepic == 1 && QFileInfo::exists(state_.facepath))
-    Guard([this] { clock_.DialPicture() = LoadPictureFile(state_.facepath); });
+    Guard([this] { clock_.SetDialPicture(LoadPictureFile(state_.facepath)); });
 }

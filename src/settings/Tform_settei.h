@@ -145,7 +145,6 @@ class Tform_settei : public QDialog {
   void PictureRow(QLineEdit* edit, TImage* image);
   void SetPreviewSizes(int p);
   void ShowClockPreview();
-  void ClockFullDisc();
   QString InitialDir(const QString& path) const;
 
   SharedState& state_;
