@@ -176,7 +176,7 @@ void TForm3::BuildPanel(int N) {
 
 void TForm3::showEvent(QShowEvent* event) {
   if (!event->spontaneous()) {
-    move(ws::CentredOnScreen(size()));
+    move(services_.screens.CentredOnScreen(size()));
     FormShow();
     Timer1Timer();
   }

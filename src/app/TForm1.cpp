@@ -51,7 +51,7 @@ TForm1::TForm1(const Services& services, QString exe_dir, QWidget* parent)
   setPalette(pal);
   CreateComponents();
   // The button's monitor is "the screen" of every window.
-  ws::SetScreenAnchor(this);
+  services_.screens.SetAnchor(this);
   WatchMonitors();
   services_.desktop.WatchForeground([this](WindowHandle w) { ForegroundChanged(w); });
   LoadState();
@@ -428,9 +428,10 @@ void TForm1::ShowDateHint() {
   const int h = fm.height() + 3;
   const int cx = static_cast<int>(std::trunc(Image4->width() / 2.0)) + x();
   int top = y() - h - 5;
-  if (top < ws::ScreenRect().top()) top = y() + height();
+  if (top < services_.screens.ScreenRect().top()) top = y() + height();
   const int half = static_cast<int>(std::trunc(w / 2.0));
-  date_hint->ShowAt(QRect(QPoint(cx - half, top), QPoint(cx + half - 1, top + h - 1)));
+  date_hint->ShowAt(QRect(QPoint(cx - half, top), QPoint(cx + half - 1, top + h - 1)),
+                    services_.screens.ScreenRect());
 }
 
 void TForm1::Image1MouseUp(TMouseButton, TShiftState, int, int) {
@@ -536,7 +537,7 @@ void TForm1::KeepOnScreen() {
   // monitor (small and negative positions too); otherwise it goes onto the
   // nearest monitor, 50 pixels in from the edge it lay beyond.
   const int side = state_.button_size + 2;
-  const QPoint place = ws::KeepOnMonitors(QRect(pos(), QSize(side, side)), ws::Monitors());
+  const QPoint place = ws::KeepOnMonitors(QRect(pos(), QSize(side, side)), services_.screens.Monitors());
   if (place != pos()) move(place);
 }
 

@@ -20,6 +20,7 @@
 #include "platform/MessageService.h"
 #include "platform/Random.h"
 #include "platform/SingleInstance.h"
+#include "platform/window/Monitors.h"
 
 namespace {
 
@@ -82,7 +83,9 @@ int main(int argc, char** argv) {
   // The program's title is the caption of its message boxes.
   QtMessageService messages(QStringLiteral("ポコリン"));
   X11Desktop desktop;
-  Services services{clock, random, messages, desktop, [] { return CreateSdlMediaPlayer(); }};
+  SystemScreens screens;
+  Services services{clock, random, messages, desktop, screens,
+                    [] { return CreateSdlMediaPlayer(); }};
 
   const QString exe_dir = QDir(QCoreApplication::applicationDirPath()).absolutePath() + '/';
   // A signal during start-up (a start-up message box) closes the box; the

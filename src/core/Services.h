@@ -9,6 +9,7 @@ class Desktop;
 class MediaPlayer;
 class MessageService;
 class Random;
+class Screens;
 
 // The outside world as the windows see it. The program passes the real
 // objects; tests pass settable and recording ones.
@@ -17,5 +18,6 @@ struct Services {
   Random& random;
   MessageService& messages;
   Desktop& desktop;
+  Screens& screens;
   std::function<std::unique_ptr<MediaPlayer>()> make_player;
 };

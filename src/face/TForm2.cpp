@@ -36,8 +36,9 @@ constexpr int kExposeFallbackMs = 300;
 
 }  // namespace
 
-TForm2::TForm2(SharedState& state, Clock& clock, Random& random, QWidget* parent)
-    : QWidget(parent), state_(state), clock_(clock), random_(random) {
+TForm2::TForm2(SharedState& state, Clock& clock, Random& random, const Screens& screens,
+               QWidget* parent)
+    : QWidget(parent), state_(state), clock_(clock), random_(random), screens_(screens) {
   opening_ms_ = OnScreenMs(kOpeningMsOnScreen);
   // The clock shows while the button is held; it must never take the focus
   // from the window the user was working in.
@@ -77,7 +78,7 @@ void TForm2::ReadDialPicture() {
 
 void TForm2::FormShow() {
   ReadDialPicture();
-  move(ws::CentredOnScreen(size()));
+  move(screens_.CentredOnScreen(size()));
   const int a = Radius();
   // On a visible window a new size comes back here through resizeEvent
   // before this run goes on, and that run centres the window for its size.

@@ -17,6 +17,7 @@ class Canvas;
 class QTimer;
 class QWindow;
 class Random;
+class Screens;
 struct SharedState;
 
 // The large round clock window: shown while the desktop button is held, by a
@@ -35,7 +36,8 @@ class TForm2 : public QWidget {
  public:
   // Creates the window hidden and runs FormCreate, as the form's creation
   // does.
-  TForm2(SharedState& state, Clock& clock, Random& random, QWidget* parent = nullptr);
+  TForm2(SharedState& state, Clock& clock, Random& random, const Screens& screens,
+         QWidget* parent = nullptr);
   ~TForm2() override;
 
   // Applies the desktop button's top-most rule; the main window sets it.
@@ -105,6 +107,7 @@ class TForm2 : public QWidget {
   SharedState& state_;
   Clock& clock_;
   Random& random_;
+  const Screens& screens_;
   // The redraw tick, running only while the window shows.
   QTimer* Timer1 = nullptr;
   ClockShowing showing_;

@@ -107,13 +107,14 @@ void CaretBeforeLast(QLineEdit* edit) {
 }  // namespace
 
 Tform_settei::Tform_settei(SharedState& state, ButtonHost& host, TForm2& clock, TForm_color& color,
-                           MessageService& messages, QWidget* parent)
+                           MessageService& messages, const Screens& screens, QWidget* parent)
     : QDialog(parent),
       state_(state),
       host_(host),
       clock_(clock),
       color_(color),
-      messages_(messages) {
+      messages_(messages),
+      screens_(screens) {
   setWindowTitle(QStringLiteral("設定"));
   // A title bar with the close box only; resizable within its limits.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -125,7 +126,7 @@ Tform_settei::Tform_settei(SharedState& state, ButtonHost& host, TForm2& clock, 
   setMaximumSize(kMaxSize);
   resize(kDesignSize);
   // The designed place, at the top-left corner of the button's monitor.
-  move(ws::ScreenRect().topLeft() + kDesignPos);
+  move(screens_.ScreenRect().topLeft() + kDesignPos);
   BuildControls();
   Connect();
   FormCreate();

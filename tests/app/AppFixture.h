@@ -25,6 +25,7 @@
 #include "support/RecordingMessageService.h"
 #include "support/ScriptedRandom.h"
 #include "support/SettableClock.h"
+#include "support/TestScreens.h"
 
 // A desktop button started in a scratch folder with a settable clock, a
 // scripted generator, recorded message boxes, a fake desktop and fake media
@@ -36,7 +37,7 @@
 class AppFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    ws::OverrideScreenSize(QSize(1920, 1080));
+    screens.SetSize(QSize(1920, 1080));
     clock.Set(2026, 12, 15, 12, 0, 0);  // a Tuesday
   }
   void TearDown() override {
@@ -44,7 +45,6 @@ class AppFixture : public ::testing::Test {
     form1.reset();
     clock_window.reset();
     hook.reset();
-    ws::OverrideScreenSize(QSize());
   }
 
   // Copies the default pictures and sound that the build generated (not the
@@ -54,7 +54,7 @@ class AppFixture : public ::testing::Test {
   QByteArray ReadIni() const { return dir.Read(QStringLiteral("tickwell.ini")); }
 
   Services MakeServices() {
-    return Services{clock, random, messages, desktop, [this] {
+    return Services{clock, random, messages, desktop, screens, [this] {
                       auto p = std::make_unique<FakeMediaPlayer>();
                       player = p.get();
                       return std::unique_ptr<MediaPlayer>(std::move(p));
@@ -94,6 +94,7 @@ class AppFixture : public ::testing::Test {
   ScriptedRandom random;
   RecordingMessageService messages;
   FakeDesktop desktop;
+  TestScreens screens;
   FakeMediaPlayer* player = nullptr;
   std::unique_ptr<ErrorHook> hook;
   std::unique_ptr<TForm1> form1;

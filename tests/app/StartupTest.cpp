@@ -98,7 +98,7 @@ const std::vector<QRect> kThreeMonitors = {
     {0, 0, 1920, 1080}, {-1280, 0, 1280, 1024}, {1920, 0, 1024, 768}};
 
 TEST_F(StartupTest, ButtonKeepsItsPlaceOnAnyMonitorAndComesOntoTheNearestFromNone) {
-  ws::OverrideMonitors(kThreeMonitors);
+  screens.monitors = kThreeMonitors;
   struct Case {
     int left, top;
     QPoint expected;
@@ -121,22 +121,22 @@ TEST_F(StartupTest, ButtonKeepsItsPlaceOnAnyMonitorAndComesOntoTheNearestFromNon
 }
 
 TEST_F(StartupTest, MonitorUnpluggedWhileRunningBringsTheButtonOntoARemainingOne) {
-  ws::OverrideMonitors(kThreeMonitors);
+  screens.monitors = kThreeMonitors;
   WriteIni("[pos]\nleft=2500\ntop=60\n");
   TForm1& f = Start();
   // The right monitor's dialogs and clock are centred on it.
-  EXPECT_EQ(ws::ScreenRect(), QRect(1920, 0, 1024, 768));
-  EXPECT_EQ(ws::CentredOnScreen(QSize(400, 400)), QPoint(2232, 184));
+  EXPECT_EQ(screens.ScreenRect(), QRect(1920, 0, 1024, 768));
+  EXPECT_EQ(screens.CentredOnScreen(QSize(400, 400)), QPoint(2232, 184));
   // Rearranged without a change for the button: it stays.
-  ws::OverrideMonitors({kThreeMonitors[0], kThreeMonitors[2]});
+  screens.monitors = {kThreeMonitors[0], kThreeMonitors[2]};
   f.MonitorsChanged();
   EXPECT_EQ(f.pos(), QPoint(2500, 60));
   // The right monitor goes: the button comes onto the primary, 50 pixels in
   // from the edge it now lies beyond, and the screen is the primary's.
-  ws::OverrideMonitors({kThreeMonitors[0], kThreeMonitors[1]});
+  screens.monitors = {kThreeMonitors[0], kThreeMonitors[1]};
   f.MonitorsChanged();
   EXPECT_EQ(f.pos(), QPoint(1870, 60));
-  EXPECT_EQ(ws::ScreenRect(), QRect(0, 0, 1920, 1080));
+  EXPECT_EQ(screens.ScreenRect(), QRect(0, 0, 1920, 1080));
   f.close();
   const IniFile ini(dir.File(QStringLiteral("tickwell.ini")));
   EXPECT_EQ(ini.ReadInteger(QStringLiteral("pos"), QStringLiteral("left"), 0), 1870);

@@ -14,6 +14,7 @@
 #include "platform/Color.h"
 #include "platform/ExceptionHook.h"
 #include "settings/TForm_color.h"
+#include "support/TestScreens.h"
 
 namespace {
 
@@ -36,7 +37,8 @@ class ColorChooserTest : public ::testing::Test {
     QCoreApplication::sendEvent(edit, &press);
   }
 
-  TForm_color dlg;
+  TestScreens screens;
+  TForm_color dlg{screens};
   int hook_calls = 0;
 };
 

@@ -13,9 +13,6 @@
 namespace ws {
 namespace {
 
-std::vector<QRect> g_monitor_override;
-QPointer<const QWidget> g_anchor;
-
 // The squared distance from a point to the nearest pixel of a rectangle.
 long long DistanceSquared(QPoint p, const QRect& r) {
   const long long dx = std::max({r.left() - p.x(), 0, p.x() - r.right()});
@@ -50,20 +47,6 @@ QPoint LogicalFromDevice(QPoint device) {
   const QPointF relative = QPointF(device - origin) / best->devicePixelRatio();
   return origin + relative.toPoint();
 }
-
-std::vector<QRect> Monitors() {
-  if (!g_monitor_override.empty()) return g_monitor_override;
-  std::vector<QRect> monitors;
-  if (!qGuiApp) return monitors;
-  const QScreen* primary = QGuiApplication::primaryScreen();
-  if (primary) monitors.push_back(primary->geometry());
-  for (const QScreen* screen : QGuiApplication::screens()) {
-    if (screen != primary) monitors.push_back(screen->geometry());
-  }
-  return monitors;
-}
-
-void SetScreenAnchor(const QWidget* w) { g_anchor = w; }
 
 QRect MonitorHolding(const QRect& box, const std::vector<QRect>& monitors) {
   if (monitors.empty()) return {};
@@ -108,28 +91,32 @@ QPoint KeepOnMonitors(const QRect& box, const std::vector<QRect>& monitors, int 
   return place;
 }
 
-QRect ScreenRect() {
+}  // namespace ws
+
+void Screens::SetAnchor(const QWidget* w) { anchor_ = w; }
+
+QRect Screens::ScreenRect() const {
   const std::vector<QRect> monitors = Monitors();
   if (monitors.empty()) return {};
-  if (g_anchor) return MonitorHolding(g_anchor->geometry(), monitors);
+  if (anchor_)
+    return ws::MonitorHolding(static_cast<const QWidget*>(anchor_.data())->geometry(), monitors);
   return monitors.front();
 }
 
-QSize ScreenSize() { return ScreenRect().size(); }
+QSize Screens::ScreenSize() const { return ScreenRect().size(); }
 
-QPoint CentredOnScreen(QSize size) {
+QPoint Screens::CentredOnScreen(QSize size) const {
   const QRect s = ScreenRect();
   return {s.x() + (s.width() - size.width()) / 2, s.y() + (s.height() - size.height()) / 2};
 }
 
-void OverrideMonitors(std::vector<QRect> monitors) { g_monitor_override = std::move(monitors); }
-
-void OverrideScreenSize(QSize size) {
-  if (size.isEmpty()) {
-    g_monitor_override.clear();
-  } else {
-    g_monitor_override = {QRect(QPoint(0, 0), size)};
+std::vector<QRect> SystemScreens::Monitors() const {
+  std::vector<QRect> monitors;
+  if (!qGuiApp) return monitors;
+  const QScreen* primary = QGuiApplication::primaryScreen();
+  if (primary) monitors.push_back(primary->geometry());
+  for (const QScreen* screen : QGuiApplication::screens()) {
+    if (screen != primary) monitors.push_back(screen->geometry());
   }
+  return monitors;
 }
-
-}  // namespace ws
