@@ -148,6 +148,7 @@ void AlarmDispatcher::Start() {
 void AlarmDispatcher::Shutdown() {
   running_ = false;
   timer_->Stop();
+  if (on_schedule_changed) on_schedule_changed();
 }
 
 bool AlarmDispatcher::eventFilter(QObject* watched, QEvent* event) {
@@ -237,6 +238,31 @@ void AlarmDispatcher::DispatcherTimeout() {
 }
 
 void AlarmDispatcher::Reschedule() {
+  SetTimer();
+  if (running_ && on_schedule_changed) on_schedule_changed();
+}
+
+long long AlarmDispatcher::NextDueUtcMs() {
+  SyncCountdown();
+  const long long now = clock_.UtcMs();
+  long long next = -1;
+  for (int i = 0; i < static_cast<int>(state_.alarms.size()); ++i) {
+    const Talarm& slot = state_.alarms[i];
+    if (!slot.onset) continue;
+    long long at = 0;
+    if (i == 0) {
+      // A countdown that has ended waits for nothing more.
+      if (!countdown_known_ || countdown_due_known_) continue;
+      at = now + (countdown_end_boot_ - clock_.BoottimeMs());
+    } else {
+      at = due::NextMs(slot.time, now, clock_);
+    }
+    if (next < 0 || at < next) next = at;
+  }
+  return next;
+}
+
+void AlarmDispatcher::SetTimer() {
   if (!running_) return;
   SyncCountdown();
   if (ringing) {

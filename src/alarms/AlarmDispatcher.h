@@ -4,6 +4,7 @@
 #include <QObject>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -126,6 +127,14 @@ class AlarmDispatcher : public QObject {
   // Milliseconds since slot i last fell due (negative: a countdown not yet
   // at its end).
   long long SinceDue(int i);
+  // The next instant (UTC milliseconds) after now at which an armed slot
+  // falls due, -1 with nothing armed: what the machine is woken for.
+  long long NextDueUtcMs();
+  // Started and not shut down.
+  bool Running() const { return running_; }
+  // Runs after each look at the slots (their arming, a clock jump, a ring
+  // and its stop) and at the shut-down.
+  std::function<void()> on_schedule_changed;
   // A press may stop the ringing slot: the first two seconds after the
   // instant it fell due for this ring are over.
   bool StopGuardPasses();
@@ -150,6 +159,8 @@ class AlarmDispatcher : public QObject {
  private:
   // The wall clock jumped, or the machine woke from a suspend.
   void WallClockJumped();
+  // Reschedule without telling on_schedule_changed.
+  void SetTimer();
   void FireSlot(int i, long long since_due);
   // The lowest slot that fell due since the last look while the program
   // was awake and that is armed as it was then, or -1.

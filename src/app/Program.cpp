@@ -3,11 +3,29 @@
 
 #include <QGuiApplication>
 
+#include "alarms/SleepKeeper.h"
 #include "app/TForm1.h"
 #include "countdown/TForm_cdntimer.h"
 #include "face/TForm2.h"
 #include "platform/Application.h"
+#include "platform/MachineWakeup.h"
+#include "platform/MessageService.h"
+#include "platform/SleepWatcher.h"
 #include "platform/WindowServices.h"
+
+namespace {
+
+// Where the program is given no wake-up and no watch of the sleeps.
+class NoWakeup : public MachineWakeup {
+ public:
+  void WakeAt(long long) override {}
+};
+class NoSleeps : public SleepSource {
+ public:
+  void Watch() override {}
+};
+
+}  // namespace
 
 Program::Program(const Services& services, const QString& exe_dir)
     : clock_(services.clock),
@@ -38,6 +56,12 @@ Program::Program(const Services& services, const QString& exe_dir)
     QObject::connect(app, &QGuiApplication::commitDataRequest, f1, [f1] { f1->close(); });
   form1_->SetCountdownDialogMaker([this] { return CountdownDialog(); });
   form1_->FormCreate();
+  MessageService* messages = &services.messages;
+  sleep_keeper_ = std::make_unique<SleepKeeper>(
+      form1_->Dispatcher(), form1_->State(), services.clock,
+      services.make_wakeup ? services.make_wakeup() : std::make_unique<NoWakeup>(),
+      services.make_sleep_source ? services.make_sleep_source() : std::make_unique<NoSleeps>(),
+      [messages](const QString& text) { messages->ShowMessage(text); });
 }
 
 void Program::CompleteStartup() {
@@ -63,6 +87,8 @@ Program::~Program() {
   // window owns, and the button must not ask for the dialog any more.
   if (form1_) form1_->SetCountdownDialogMaker(nullptr);
   ws::HandleBlockedPresses(nullptr);
+  // The wake-up goes with the program.
+  sleep_keeper_.reset();
   form_cdntimer_.reset();
   form2_.reset();
   form1_.reset();

@@ -7,6 +7,7 @@
 #include "core/Services.h"
 
 class ErrorHook;
+class SleepKeeper;
 class TForm1;
 class TForm2;
 class TForm_cdntimer;
@@ -32,6 +33,8 @@ class Program {
   TForm_cdntimer* form_cdntimer() const { return form_cdntimer_.get(); }
   // The countdown dialog, made now if it has not been made yet.
   TForm_cdntimer* CountdownDialog();
+  // The machine's wake-up for the next slot and the box after a sleep.
+  SleepKeeper* sleep_keeper() const { return sleep_keeper_.get(); }
 
  private:
   Clock& clock_;
@@ -40,5 +43,6 @@ class Program {
   std::unique_ptr<TForm1> form1_;
   std::unique_ptr<TForm2> form2_;
   std::unique_ptr<TForm_cdntimer> form_cdntimer_;
+  std::unique_ptr<SleepKeeper> sleep_keeper_;
   bool started_ = false;  // CompleteStartup has run
 };

@@ -16,10 +16,12 @@
 #include "platform/Clock.h"
 #include "platform/Desktop.h"
 #include "platform/DisplayChoice.h"
+#include "platform/MachineWakeup.h"
 #include "platform/MediaPlayer.h"
 #include "platform/MessageService.h"
 #include "platform/Random.h"
 #include "platform/SingleInstance.h"
+#include "platform/SleepWatcher.h"
 #include "platform/window/Monitors.h"
 
 namespace {
@@ -86,6 +88,8 @@ int main(int argc, char** argv) {
   SystemScreens screens;
   Services services{clock, random, messages, desktop, screens,
                     [] { return CreateSdlMediaPlayer(); }};
+  services.make_wakeup = [] { return std::make_unique<SystemMachineWakeup>(); };
+  services.make_sleep_source = [&clock] { return std::make_unique<SleepWatcher>(clock); };
 
   const QString exe_dir = QDir(QCoreApplication::applicationDirPath()).absolutePath() + '/';
   // A signal during start-up (a start-up message box) closes the box; the

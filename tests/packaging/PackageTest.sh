@@ -52,6 +52,11 @@ check "the sound module is at ../lib/tickwell/ from the executable" \
 
 dpkg-deb -x "$deb" "$work/root"
 check "the program is executable" $([ -x "$work/root/usr/bin/tickwell" ]; echo $?)
+# Waking the machine (CAP_WAKE_ALARM) is the administrator's choice: no
+# maintainer script grants a capability (and a package cannot carry one).
+dpkg-deb -e "$deb" "$work/control"
+check "no maintainer script grants a capability" \
+  $(! grep -rqs -e setcap -e cap_ "$work/control"; echo $?)
 for size in 256 512; do
   check "the icon is a $size x $size PNG" \
     $(file -b "$work/root/usr/share/icons/hicolor/${size}x${size}/apps/tickwell.png" | grep -q "PNG image data, $size x $size"; echo $?)

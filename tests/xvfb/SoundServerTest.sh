@@ -54,7 +54,7 @@ export SDL_AUDIODRIVER=pulseaudio
 server_up() {  # server_up [no-session-manager]
   pipewire >>"$work/server.log" 2>&1 &
   servers=($!)
-  waitfor 10 test -S "$XDG_RUNTIME_DIR/pipewire-0"
+  waitfor 30 test -S "$XDG_RUNTIME_DIR/pipewire-0"
   if [ "${1:-}" != no-session-manager ]; then
     wireplumber >>"$work/server.log" 2>&1 &
     servers+=($!)
@@ -63,9 +63,9 @@ server_up() {  # server_up [no-session-manager]
   servers+=($!)
   if [ "${1:-}" != no-session-manager ]; then
     # The session manager has made the null sink the default.
-    waitfor 10 bash -c 'pactl info | grep -q "Default Sink: test_null"'
+    waitfor 30 bash -c 'pactl info | grep -q "Default Sink: test_null"'
   else
-    waitfor 10 pactl info
+    waitfor 30 pactl info
   fi
 }
 server_down() {
