@@ -413,7 +413,7 @@ void TForm1::Image1MouseDown(TMouseButton, TShiftState shift, int, int) {
   repaint();
   if (date_hint) date_hint->repaint();
   ws::FlushWindowSystem();
-  if (dispatcher_->ringing && dispatcher_->StopGuardPasses()) dispatcher_->StopAlarm();
+  if (dispatcher_->Ringing() && dispatcher_->StopGuardPasses()) dispatcher_->StopAlarm();
   if (clock_window_ && !clock_window_->isVisible()) ShowClockWindow();
   ApplyTopMostRule();
 }
@@ -461,10 +461,10 @@ void TForm1::ShowClockWindow() {
   press.since_release_ms =
       last_release_boot_ms ? services_.clock.BoottimeMs() - *last_release_boot_ms : -1;
   press.previous_countdown = state_.show_countdown;
-  press.countdown_fired = dispatcher_->countdown_fired;
+  press.countdown_fired = dispatcher_->CountdownFired();
   state_.show_countdown = ShowsCountdownFace(press);
   if (clock_window_) clock_window_->show();
-  dispatcher_->countdown_fired = false;
+  dispatcher_->CountdownFaceShown();
 }
 
 // ---------------------------------------------------------------------------
@@ -497,7 +497,7 @@ void TForm1::SlotDisarmed() {
 }
 
 void TForm1::StopRingWithoutClock() {
-  if (!dispatcher_->ringing || !dispatcher_->StopGuardPasses()) return;
+  if (!dispatcher_->Ringing() || !dispatcher_->StopGuardPasses()) return;
   dispatcher_->StopAlarm();
   if (clock_window_) clock_window_->hide();
   state_.alarm_shown = false;

@@ -22,7 +22,7 @@ TEST_F(StartupTest, NoSettingsFileGivesTheDefaultButton) {
   EXPECT_TRUE(f.mnuonfront->isChecked());
   for (const Talarm& a : f.State().alarms) EXPECT_FALSE(a.onset);
   EXPECT_TRUE(messages.messages.isEmpty()) << messages.messages.join('|').toStdString();
-  EXPECT_FALSE(D().ringing);
+  EXPECT_FALSE(D().Ringing());
   EXPECT_FALSE(f.State().alarm_shown);
   EXPECT_EQ(f.windowTitle(), QStringLiteral("ポコリン"));
   EXPECT_TRUE(f.windowFlags().testFlag(Qt::Tool)) << "no taskbar entry";
@@ -57,7 +57,7 @@ TEST_F(StartupTest, AnAlarmDueUnderAStartUpBoxRingsUnderIt) {
     seen.wait = wake->IsActive() ? wake->Interval() : -1;
     clock.AdvanceMs(seen.wait);
     Tick();
-    seen.ringing = D().ringing;
+    seen.ringing = D().Ringing();
     seen.sound = player->playing;
     seen.clock = clock_window->isVisible();
     clock.AdvanceMs(AlarmDispatcher::kBlinkMs);
@@ -70,7 +70,7 @@ TEST_F(StartupTest, AnAlarmDueUnderAStartUpBoxRingsUnderIt) {
   EXPECT_TRUE(seen.sound);
   EXPECT_TRUE(seen.clock);
   EXPECT_TRUE(seen.blinked);
-  EXPECT_TRUE(D().ringing) << "still ringing after the box";
+  EXPECT_TRUE(D().Ringing()) << "still ringing after the box";
 }
 
 TEST_F(StartupTest, ButtonIsKeptOnTheScreen) {
@@ -197,7 +197,7 @@ TEST_F(StartupTest, ExitSavesDisarmedOneShotSlotAndNotTheCountdown) {
   f.State().alarms[0].onset = true;
   SetTime(7, 30, 0);
   Tick();
-  ASSERT_TRUE(D().ringing);
+  ASSERT_TRUE(D().Ringing());
   SetTime(7, 30, 3);
   D().StopAlarm();
   bool closed = false;
