@@ -87,14 +87,23 @@ long long NextOffsetChangeMs(long long utc, long long within_ms, const Clock& zo
 }  // namespace due
 
 AlarmDispatcher::AlarmDispatcher(SharedState& state, Clock& clock, AlarmView& view,
-                                 std::unique_ptr<MediaPlayer> player, QObject* parent)
-    : QObject(parent), state_(state), clock_(clock), view_(view), mp1_(std::move(player)) {
-  SetWakeTimer(std::make_unique<QtWakeTimer>());
+                                 std::unique_ptr<MediaPlayer> player,
+                                 std::unique_ptr<WakeTimer> timer,
+                                 std::unique_ptr<ClockJumpSource> clock_jumps, QObject* parent)
+    : QObject(parent),
+      state_(state),
+      clock_(clock),
+      view_(view),
+      mp1_(std::move(player)),
+      timer_(timer ? std::move(timer) : std::make_unique<QtWakeTimer>()),
+      clock_jumps_(clock_jumps ? std::move(clock_jumps)
+                               : std::make_unique<WallClockWatch>(nullptr)) {
+  timer_->on_timeout = [this] { DispatcherTimeout(); };
+  clock_jumps_->on_jump = [this] { WallClockJumped(); };
   recheck_ = new QTimer(this);
   recheck_->setSingleShot(true);
   recheck_->setInterval(0);
   connect(recheck_, &QTimer::timeout, this, [this] { Reschedule(); });
-  SetClockJumpSource(std::make_unique<WallClockWatch>(nullptr));
   // Slots are armed through dialogs, that is through the user's input: after
   // a click or a key the dispatcher looks again, even if a dialog did not
   // call AlarmsChanged().
@@ -111,17 +120,6 @@ AlarmDispatcher::~AlarmDispatcher() {
     mp1_->on_notify = nullptr;
     mp1_->on_error = nullptr;
   }
-}
-
-void AlarmDispatcher::SetWakeTimer(std::unique_ptr<WakeTimer> timer) {
-  timer_ = std::move(timer);
-  timer_->on_timeout = [this] { DispatcherTimeout(); };
-  if (running_) Reschedule();
-}
-
-void AlarmDispatcher::SetClockJumpSource(std::unique_ptr<ClockJumpSource> source) {
-  clock_jumps_ = std::move(source);
-  clock_jumps_->on_jump = [this] { WallClockJumped(); };
 }
 
 void AlarmDispatcher::WallClockJumped() {

@@ -98,8 +98,13 @@ class AlarmDispatcher : public QObject {
   // After a play fails, the sound is tried again no sooner than this.
   static constexpr long long kReplayAfterFailureMs = 1000;
 
+  // The dispatcher sleeps on `timer` and hears of the wall clock's jumps
+  // from `clock_jumps`; without them, on the precise Qt timer and the
+  // system's watch of the wall clock.
   AlarmDispatcher(SharedState& state, Clock& clock, AlarmView& view,
-                  std::unique_ptr<MediaPlayer> player, QObject* parent = nullptr);
+                  std::unique_ptr<MediaPlayer> player, std::unique_ptr<WakeTimer> timer = nullptr,
+                  std::unique_ptr<ClockJumpSource> clock_jumps = nullptr,
+                  QObject* parent = nullptr);
   ~AlarmDispatcher() override;
 
   // Starts waking (the first thing at start-up, before any message box).
@@ -107,12 +112,7 @@ class AlarmDispatcher : public QObject {
   void Start();
   // Stops for good (the program closes).
   void Shutdown();
-  // Puts another wake-up timer in place of the precise Qt timer (tests).
-  void SetWakeTimer(std::unique_ptr<WakeTimer> timer);
   WakeTimer& Timer1() const { return *timer_; }
-  // Puts another reporter of the wall clock's jumps in place of the
-  // system's watch (tests).
-  void SetClockJumpSource(std::unique_ptr<ClockJumpSource> source);
 
   // The timer ran out: one tick, then the next wake-up.
   void DispatcherTimeout();

@@ -28,6 +28,8 @@
 #include "platform/MediaPlayer.h"
 #include "platform/MessageService.h"
 #include "platform/Random.h"
+#include "platform/WakeTimer.h"
+#include "platform/WallClockWatch.h"
 #include "platform/WindowServices.h"
 
 namespace {
@@ -94,7 +96,9 @@ void TForm1::CreateComponents() {
 
   dispatcher_ =
       new AlarmDispatcher(state_, services_.clock, *this,
-                          services_.make_player ? services_.make_player() : nullptr, this);
+                          services_.make_player ? services_.make_player() : nullptr,
+                          services_.make_wake_timer ? services_.make_wake_timer() : nullptr,
+                          services_.make_clock_jumps ? services_.make_clock_jumps() : nullptr, this);
 
   PopupMenu1 = new QMenu(this);
   // Captions are shown as written: no accelerator letters of their own.

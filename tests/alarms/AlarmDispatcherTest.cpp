@@ -49,13 +49,12 @@ class AlarmDispatcherTest : public ::testing::Test {
     hook = std::make_unique<ErrorHook>(messages);
     auto p = std::make_unique<FakeMediaPlayer>();
     player = p.get();
-    dispatcher = std::make_unique<AlarmDispatcher>(state, clock, view, std::move(p));
     auto t = std::make_unique<ManualWakeTimer>();
     wake = t.get();
-    dispatcher->SetWakeTimer(std::move(t));
     auto j = std::make_unique<ManualClockJumps>();
     jumps = j.get();
-    dispatcher->SetClockJumpSource(std::move(j));
+    dispatcher = std::make_unique<AlarmDispatcher>(state, clock, view, std::move(p), std::move(t),
+                                                   std::move(j));
     sound.Write(QStringLiteral("ring.wav"), QByteArray("RIFF"));
   }
   void TearDown() override {

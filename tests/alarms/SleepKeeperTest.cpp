@@ -142,14 +142,12 @@ class SleepKeeperTest : public ::testing::Test {
     hook = std::make_unique<ErrorHook>(messages);
     clock.SetZone(QTimeZone(QByteArray("Asia/Tokyo")));
     clock.SetUtcMs(Utc("2026-12-18T06:00:00"));
-    dispatcher =
-        std::make_unique<AlarmDispatcher>(state, clock, view, std::make_unique<FakeMediaPlayer>());
     auto t = std::make_unique<ManualWakeTimer>();
     wake = t.get();
-    dispatcher->SetWakeTimer(std::move(t));
     auto j = std::make_unique<ManualClockJumps>();
     jumps = j.get();
-    dispatcher->SetClockJumpSource(std::move(j));
+    dispatcher = std::make_unique<AlarmDispatcher>(
+        state, clock, view, std::make_unique<FakeMediaPlayer>(), std::move(t), std::move(j));
   }
   void TearDown() override {
     keeper.reset();

@@ -34,10 +34,7 @@ class CountdownTest : public AppFixture {
     SetTime(10, 0, 0);
     program = std::make_unique<Program>(MakeServices(), dir.Dir());
     f1 = program->form1();
-    // The test ticks the dispatcher itself.
-    auto timer = std::make_unique<ManualWakeTimer>();
-    wake = timer.get();
-    f1->Dispatcher().SetWakeTimer(std::move(timer));
+    // The test ticks the dispatcher itself (wake, from MakeServices).
     program->CompleteStartup();
     if (make_dialog) dialog = program->CountdownDialog();
   }

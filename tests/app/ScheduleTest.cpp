@@ -159,6 +159,11 @@ class FollowingClock {
 TEST_F(ScheduleTest, ErrorBoxHeldOpenDoesNotStopTheClockwork) {
   // A slot whose sound cannot be played: "再生エラー" shows, and while the
   // box stays open the button blinks and the automatic stop comes.
+  // The real timer this time: the program started again on it.
+  form1.reset();
+  real_wake_timer = true;
+  Start();
+  form1->AlarmsChanged();
   Arm(1, 7, 30);
   Slot(1).sound = true;
   Slot(1).limit = true;
@@ -172,8 +177,7 @@ TEST_F(ScheduleTest, ErrorBoxHeldOpenDoesNotStopTheClockwork) {
     int boxes_open;
   };
   std::vector<Seen> seen;
-  // The real timer this time, each of its ticks watched.
-  D().SetWakeTimer(std::make_unique<QtWakeTimer>());
+  // Each tick of the real timer watched.
   const auto tick = D().Timer1().on_timeout;
   D().Timer1().on_timeout = [&, tick] {
     tick();
