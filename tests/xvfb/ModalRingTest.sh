@@ -79,7 +79,6 @@ set_clock() {  # set_clock HH:MM:SS [SECONDS]: that time $day days after 2026-12
   echo "$offset" >"$work/faketime"
 }
 set_clock 06:00:00
-libfaketime=$(ls /usr/lib/*/faketime/libfaketime.so.1 | head -n 1)
 launch "$work/log" "$prog" ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0 \
   LD_PRELOAD="$libfaketime" FAKETIME_TIMESTAMP_FILE="$work/faketime" FAKETIME_CACHE_DURATION=1 \
   FAKETIME_DONT_FAKE_MONOTONIC=1 ./tickwell

@@ -49,7 +49,6 @@ bus system logind
 bus session powerdevil
 
 copy_program "$exe" "$defaults" "$work"
-libfaketime=$(ls /usr/lib/*/faketime/libfaketime.so.1 | head -n 1)
 clock_at() { echo "@2026-12-15 $1" >"$work/faketime"; }
 epoch() { TZ=UTC date -d "2026-12-15 $1" +%s; }
 run() {  # run [NAME=VALUE]... [PREFIX-COMMAND...]: the program under the faked clock
