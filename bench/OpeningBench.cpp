@@ -28,6 +28,7 @@
 #include "face/TForm2.h"
 #include "platform/Clock.h"
 #include "platform/Random.h"
+#include "platform/window/Monitors.h"
 #include "support/ClockWindowProbe.h"
 #include "support/SettableClock.h"
 
@@ -69,7 +70,7 @@ struct ClockWindow {
   explicit ClockWindow(int a) {
     state.tokei_size = a;
     clock.Set(2024, 5, 3, 10, 8, 30);
-    form = std::make_unique<TForm2>(state, clock, random);
+    form = std::make_unique<TForm2>(state, clock, random, screens);
     start = new OpeningStart(*form);
     watch = new DiscWatch(*form);
     watch->on_disc = [this](int) { start->opened = true; };
@@ -94,6 +95,7 @@ struct ClockWindow {
   SharedState state;
   SettableClock clock;
   StdRandom random;
+  SystemScreens screens;
   std::unique_ptr<TForm2> form;
   OpeningStart* start = nullptr;  // the window's own
   DiscWatch* watch = nullptr;     // the window's own

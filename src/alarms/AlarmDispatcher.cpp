@@ -11,7 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/Application.h"
+#include "platform/ExceptionHook.h"
+#include "platform/MediaError.h"
 #include "platform/MediaPlayer.h"
 #include "platform/WakeTimer.h"
 #include "platform/WallClockWatch.h"
@@ -86,14 +87,23 @@ long long NextOffsetChangeMs(long long utc, long long within_ms, const Clock& zo
 }  // namespace due
 
 AlarmDispatcher::AlarmDispatcher(SharedState& state, Clock& clock, AlarmView& view,
-                                 std::unique_ptr<MediaPlayer> player, QObject* parent)
-    : QObject(parent), state_(state), clock_(clock), view_(view), mp1_(std::move(player)) {
-  SetWakeTimer(std::make_unique<QtWakeTimer>());
+                                 std::unique_ptr<MediaPlayer> player,
+                                 std::unique_ptr<WakeTimer> timer,
+                                 std::unique_ptr<ClockJumpSource> clock_jumps, QObject* parent)
+    : QObject(parent),
+      state_(state),
+      clock_(clock),
+      view_(view),
+      mp1_(std::move(player)),
+      timer_(timer ? std::move(timer) : std::make_unique<QtWakeTimer>()),
+      clock_jumps_(clock_jumps ? std::move(clock_jumps)
+                               : std::make_unique<WallClockWatch>(nullptr)) {
+  timer_->on_timeout = [this] { DispatcherTimeout(); };
+  clock_jumps_->on_jump = [this] { WallClockJumped(); };
   recheck_ = new QTimer(this);
   recheck_->setSingleShot(true);
   recheck_->setInterval(0);
   connect(recheck_, &QTimer::timeout, this, [this] { Reschedule(); });
-  SetClockJumpSource(std::make_unique<WallClockWatch>(nullptr));
   // Slots are armed through dialogs, that is through the user's input: after
   // a click or a key the dispatcher looks again, even if a dialog did not
   // call AlarmsChanged().
@@ -110,17 +120,6 @@ AlarmDispatcher::~AlarmDispatcher() {
     mp1_->on_notify = nullptr;
     mp1_->on_error = nullptr;
   }
-}
-
-void AlarmDispatcher::SetWakeTimer(std::unique_ptr<WakeTimer> timer) {
-  timer_ = std::move(timer);
-  timer_->on_timeout = [this] { DispatcherTimeout(); };
-  if (running_) Reschedule();
-}
-
-void AlarmDispatcher::SetClockJumpSource(std::unique_ptr<ClockJumpSource> source) {
-  clock_jumps_ = std::move(source);
-  clock_jumps_->on_jump = [this] { WallClockJumped(); };
 }
 
 void AlarmDispatcher::WallClockJumped() {
@@ -209,8 +208,8 @@ long long AlarmDispatcher::RingMs() const { return clock_.BoottimeMs() - ring_.d
 bool AlarmDispatcher::StopGuardPasses() { return RingMs() > due::kWindowMs; }
 
 bool AlarmDispatcher::SlotHoldsTheRing() const {
-  if (ringing_index == 0) return countdown_known_ && countdown_armings_ == ring_.countdown;
-  return TimeOfDayMs(state_.alarms[ringing_index].time) == TimeOfDayMs(ring_.time);
+  if (ringing_index_ == 0) return countdown_known_ && countdown_armings_ == ring_.countdown;
+  return TimeOfDayMs(state_.alarms[ringing_index_].time) == TimeOfDayMs(ring_.time);
 }
 
 long long AlarmDispatcher::MsUntilNextSlot() {
@@ -264,7 +263,7 @@ long long AlarmDispatcher::NextDueUtcMs() {
 void AlarmDispatcher::SetTimer() {
   if (!running_) return;
   SyncCountdown();
-  if (ringing) {
+  if (ringing_) {
     // Blinks every 500 ms from the firing tick on.
     if (!timer_->IsActive() || timer_->Interval() != kBlinkMs) timer_->Start(kBlinkMs);
     NoteLook();
@@ -303,9 +302,9 @@ void AlarmDispatcher::SetTimer() {
 
 void AlarmDispatcher::Timer1Timer() {
   SyncCountdown();
-  if (ringing) {
-    alarm_picture = !alarm_picture;
-    view_.ShowBlink(alarm_picture);
+  if (ringing_) {
+    alarm_picture_ = !alarm_picture_;
+    view_.ShowBlink(alarm_picture_);
     if (sound_failed_) PlayAlarmSound();
     if (ring_.limit && RingMs() >= static_cast<long long>(ring_.times) * 1000) StopAlarm();
     return;
@@ -357,9 +356,9 @@ void AlarmDispatcher::NoteLook() {
 }
 
 void AlarmDispatcher::FireSlot(int i, long long since_due) {
-  ringing = true;
-  ringing_index = static_cast<unsigned>(i);
-  alarm_picture = false;
+  ringing_ = true;
+  ringing_index_ = static_cast<unsigned>(i);
+  alarm_picture_ = false;
   play_error_reported_ = false;
   sound_failed_ = false;
   const Talarm& slot = state_.alarms[i];
@@ -373,7 +372,7 @@ void AlarmDispatcher::FireSlot(int i, long long since_due) {
   if (i == 0) view_.CloseCountdownDialog();
   if (slot.sound && QFileInfo::exists(slot.wavepath) && mp1_) {
     sound_in_use_ = true;
-    sound_repeat = true;
+    sound_repeat_ = true;
     try {
       mp1_->SetFileName(slot.wavepath);
       mp1_->Open();
@@ -382,15 +381,15 @@ void AlarmDispatcher::FireSlot(int i, long long since_due) {
       // A file it cannot play: this ringing is silent, and the rest of the
       // firing goes on. (A play that fails, on a device that cannot be
       // opened say, is tried again while the slot rings.)
-      sound_repeat = false;
+      sound_repeat_ = false;
       ReportPlayError(std::current_exception());
     }
   }
   if (view_.ClockWindowHidden()) state_.alarm_shown = true;
   if (ring_.showclock) {
-    if (i == 0) countdown_fired = true;
+    if (i == 0) countdown_fired_ = true;
     view_.OpenClockWindowForAlarm();
-    countdown_fired = false;
+    countdown_fired_ = false;
   }
 }
 
@@ -416,7 +415,7 @@ void AlarmDispatcher::PlayFailed(std::exception_ptr error) {
 void AlarmDispatcher::PlayAlarmSound() {
   // A notification that comes while the sound plays (one of a stop, or one
   // queued before the play) has nothing to start again.
-  if (!sound_repeat || !mp1_ || mp1_->IsPlaying()) return;
+  if (!sound_repeat_ || !mp1_ || mp1_->IsPlaying()) return;
   // A play that failed is not an end to loop on: the ringing tick tries
   // again once a second has passed (the sound server may be back by then).
   if (sound_failed_ && clock_.MonotonicMs() - sound_failed_mono_ < kReplayAfterFailureMs) return;
@@ -437,21 +436,21 @@ void AlarmDispatcher::mp1Notify() {
 }
 
 void AlarmDispatcher::mp1Error(const std::string& why) {
-  if (!sound_repeat) return;
+  if (!sound_repeat_) return;
   PlayFailed(std::make_exception_ptr(MediaError(why)));
 }
 
 void AlarmDispatcher::StopAlarm() {
-  ringing = false;
+  ringing_ = false;
   // A countdown started again since the firing is known from here on.
   SyncCountdown();
-  if (ringing_index == 0 && !ring_.showclock) countdown_fired = true;
-  alarm_picture = false;
+  if (ringing_index_ == 0 && !ring_.showclock) countdown_fired_ = true;
+  alarm_picture_ = false;
   view_.ShowBlink(false);
   // The loop ends whatever the player says and whatever the slot's sound
   // setting has become since the firing: no notification after this starts
   // it again.
-  sound_repeat = false;
+  sound_repeat_ = false;
   if (sound_in_use_ && mp1_) {
     sound_in_use_ = false;
     mp1_->Stop();
@@ -460,10 +459,10 @@ void AlarmDispatcher::StopAlarm() {
   if (ring_.showclock && ring_.limit) {
     state_.alarm_shown = false;
     view_.HideClockWindow();
-    countdown_fired = false;
+    countdown_fired_ = false;
   }
   // A slot set anew while it rang keeps its new arming.
-  Talarm& s = state_.alarms[ringing_index];
+  Talarm& s = state_.alarms[ringing_index_];
   if (ring_.one && (!s.onset || SlotHoldsTheRing())) {
     s.onset = false;
     view_.SlotDisarmed();

@@ -48,7 +48,7 @@ class AlarmView {
   // The clock window exists and is hidden.
   virtual bool ClockWindowHidden() const = 0;
   // Shows the clock window for a firing slot (the countdown face when
-  // countdown_fired is set) and makes it top-most.
+  // CountdownFired()) and makes it top-most.
   virtual void OpenClockWindowForAlarm() = 0;
   virtual void HideClockWindow() = 0;
   // Slot 0 fired: the countdown dialog closes if it shows.
@@ -98,8 +98,13 @@ class AlarmDispatcher : public QObject {
   // After a play fails, the sound is tried again no sooner than this.
   static constexpr long long kReplayAfterFailureMs = 1000;
 
+  // The dispatcher sleeps on `timer` and hears of the wall clock's jumps
+  // from `clock_jumps`; without them, on the precise Qt timer and the
+  // system's watch of the wall clock.
   AlarmDispatcher(SharedState& state, Clock& clock, AlarmView& view,
-                  std::unique_ptr<MediaPlayer> player, QObject* parent = nullptr);
+                  std::unique_ptr<MediaPlayer> player, std::unique_ptr<WakeTimer> timer = nullptr,
+                  std::unique_ptr<ClockJumpSource> clock_jumps = nullptr,
+                  QObject* parent = nullptr);
   ~AlarmDispatcher() override;
 
   // Starts waking (the first thing at start-up, before any message box).
@@ -107,12 +112,7 @@ class AlarmDispatcher : public QObject {
   void Start();
   // Stops for good (the program closes).
   void Shutdown();
-  // Puts another wake-up timer in place of the precise Qt timer (tests).
-  void SetWakeTimer(std::unique_ptr<WakeTimer> timer);
   WakeTimer& Timer1() const { return *timer_; }
-  // Puts another reporter of the wall clock's jumps in place of the
-  // system's watch (tests).
-  void SetClockJumpSource(std::unique_ptr<ClockJumpSource> source);
 
   // The timer ran out: one tick, then the next wake-up.
   void DispatcherTimeout();
@@ -147,11 +147,19 @@ class AlarmDispatcher : public QObject {
 
   MediaPlayer* Player() const { return mp1_.get(); }
 
-  bool ringing = false;          // a slot is ringing
-  unsigned ringing_index = 0;    // the ringing slot; kept after the ringing ends
-  bool sound_repeat = false;     // the sound starts again each time it ends
-  bool countdown_fired = false;  // the next showing shows the countdown face
-  bool alarm_picture = false;    // the blinking centre shows the alarm picture
+  // A slot is ringing.
+  bool Ringing() const { return ringing_; }
+  // The ringing slot; kept after the ringing ends.
+  unsigned RingingIndex() const { return ringing_index_; }
+  // The sound starts again each time it ends.
+  bool SoundRepeat() const { return sound_repeat_; }
+  // The next showing of the clock shows the countdown face: the countdown
+  // rang (and opened the clock, or was stopped without it).
+  bool CountdownFired() const { return countdown_fired_; }
+  // The clock window has shown the face CountdownFired() asked for.
+  void CountdownFaceShown() { countdown_fired_ = false; }
+  // The blinking centre shows the alarm picture.
+  bool AlarmPicture() const { return alarm_picture_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -188,6 +196,11 @@ class AlarmDispatcher : public QObject {
     std::int32_t times = 0;  // ...this many seconds after due_boot
   };
 
+  bool ringing_ = false;
+  unsigned ringing_index_ = 0;
+  bool sound_repeat_ = false;
+  bool countdown_fired_ = false;
+  bool alarm_picture_ = false;
   SharedState& state_;
   Clock& clock_;
   AlarmView& view_;

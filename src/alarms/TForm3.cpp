@@ -15,8 +15,8 @@
 #include "core/ButtonHost.h"
 #include "core/Settings.h"
 #include "core/SharedState.h"
-#include "platform/Application.h"
 #include "platform/Canvas.h"
+#include "platform/ExceptionHook.h"
 #include "platform/SpeedButton.h"
 #include "platform/SpinEdit.h"
 #include "platform/WindowServices.h"
@@ -176,7 +176,7 @@ void TForm3::BuildPanel(int N) {
 
 void TForm3::showEvent(QShowEvent* event) {
   if (!event->spontaneous()) {
-    move(ws::CentredOnScreen(size()));
+    move(services_.screens.CentredOnScreen(size()));
     FormShow();
     Timer1Timer();
   }

@@ -33,10 +33,9 @@ QFont DateHint::HintFont() {
   return f;
 }
 
-void DateHint::ShowAt(const QRect& rect) {
+void DateHint::ShowAt(const QRect& rect, const QRect& screen) {
   QRect r(rect.x(), rect.y(), rect.width(), rect.height() + 4);
   // Kept on the button's monitor.
-  const QRect screen = ws::ScreenRect();
   if (!screen.isEmpty()) {
     if (r.right() > screen.right()) r.moveRight(screen.right());
     if (r.bottom() > screen.bottom()) r.moveBottom(screen.bottom());

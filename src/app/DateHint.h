@@ -18,7 +18,7 @@ class DateHint : public QWidget {
   // The tooltip font: the toolkit's tooltip face at 10 points.
   static QFont HintFont();
   // Shows the hint over the rectangle, 4 pixels taller, kept on the screen.
-  void ShowAt(const QRect& rect);
+  void ShowAt(const QRect& rect, const QRect& screen);
 
   const QString& Text() const { return text_; }
 

@@ -11,7 +11,7 @@
 
 #include "platform/WindowServices.h"
 
-HelpWindow::HelpWindow() : QWidget(nullptr, Qt::Window) {
+HelpWindow::HelpWindow(const Screens& screens) : QWidget(nullptr, Qt::Window), screens_(screens) {
   setWindowTitle(QStringLiteral("ポコリン ヘルプ"));
   setAttribute(Qt::WA_QuitOnClose, false);
   browser_ = new QTextBrowser(this);
@@ -48,7 +48,7 @@ void HelpWindow::ShowContents(const QString& path) {
     // First showing: in the middle of the screen, clear of the button's
     // usual place in the upper left.
     placed_ = true;
-    move(ws::CentredOnScreen(size()));
+    move(screens_.CentredOnScreen(size()));
   }
   show();
   raise();

@@ -28,7 +28,9 @@ class NoSleeps : public SleepSource {
 }  // namespace
 
 Program::Program(const Services& services, const QString& exe_dir)
-    : clock_(services.clock), error_hook_(std::make_unique<ErrorHook>(services.messages)) {
+    : clock_(services.clock),
+      screens_(services.screens),
+      error_hook_(std::make_unique<ErrorHook>(services.messages)) {
   // The program is a desktop accessory: the button and the clock show on
   // every workspace, and no window of the program has an entry in task
   // lists or pagers. A dialog that goes behind other windows comes back with
@@ -44,7 +46,8 @@ Program::Program(const Services& services, const QString& exe_dir)
   ws::HandleBlockedPresses([f1](const ws::BlockedPress& press) {
     Guard([f1, &press] { f1->PressUnderModalWindow(press); });
   });
-  form2_ = std::make_unique<TForm2>(form1_->State(), services.clock, services.random);
+  form2_ = std::make_unique<TForm2>(form1_->State(), services.clock, services.random,
+                                    services.screens);
   form2_->apply_button_topmost_rule = [f1] { f1->ApplyTopMostRule(); };
   form1_->SetClockForm(form2_.get());
   // The end of the desktop session (the session manager asks the program to
@@ -74,8 +77,8 @@ TForm_cdntimer* Program::CountdownDialog() {
   // Owned by the button so that it stays a dialog of the program's own,
   // without a taskbar entry of its own.
   if (!form_cdntimer_)
-    form_cdntimer_ =
-        std::make_unique<TForm_cdntimer>(form1_->State(), clock_, *form1_, form1_.get());
+    form_cdntimer_ = std::make_unique<TForm_cdntimer>(form1_->State(), clock_, *form1_, screens_,
+                                                      form1_.get());
   return form_cdntimer_.get();
 }
 

@@ -38,6 +38,7 @@ class Program {
 
  private:
   Clock& clock_;
+  Screens& screens_;
   std::unique_ptr<ErrorHook> error_hook_;
   std::unique_ptr<TForm1> form1_;
   std::unique_ptr<TForm2> form2_;

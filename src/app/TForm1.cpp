@@ -19,6 +19,7 @@
 #include "Art.h"
 #include "app/DateHint.h"
 #include "app/HelpWindow.h"
+#include "core/FaceChoice.h"
 #include "core/Locations.h"
 #include "core/Settings.h"
 #include "face/TForm2.h"
@@ -27,12 +28,12 @@
 #include "platform/MediaPlayer.h"
 #include "platform/MessageService.h"
 #include "platform/Random.h"
+#include "platform/WakeTimer.h"
+#include "platform/WallClockWatch.h"
 #include "platform/WindowServices.h"
 
 namespace {
 
-// A showing this soon after the last release is a quick re-press.
-constexpr long long kQuickRepressMs = 3000;
 // How long the monitors stay unchanged before the button is looked at.
 constexpr int kMonitorsSettleMs = 500;
 
@@ -52,7 +53,7 @@ TForm1::TForm1(const Services& services, QString exe_dir, QWidget* parent)
   setPalette(pal);
   CreateComponents();
   // The button's monitor is "the screen" of every window.
-  ws::SetScreenAnchor(this);
+  services_.screens.SetAnchor(this);
   WatchMonitors();
   services_.desktop.WatchForeground([this](WindowHandle w) { ForegroundChanged(w); });
   LoadState();
@@ -95,7 +96,9 @@ void TForm1::CreateComponents() {
 
   dispatcher_ =
       new AlarmDispatcher(state_, services_.clock, *this,
-                          services_.make_player ? services_.make_player() : nullptr, this);
+                          services_.make_player ? services_.make_player() : nullptr,
+                          services_.make_wake_timer ? services_.make_wake_timer() : nullptr,
+                          services_.make_clock_jumps ? services_.make_clock_jumps() : nullptr, this);
 
   PopupMenu1 = new QMenu(this);
   // Captions are shown as written: no accelerator letters of their own.
@@ -414,7 +417,7 @@ void TForm1::Image1MouseDown(TMouseButton, TShiftState shift, int, int) {
   repaint();
   if (date_hint) date_hint->repaint();
   ws::FlushWindowSystem();
-  if (dispatcher_->ringing && dispatcher_->StopGuardPasses()) dispatcher_->StopAlarm();
+  if (dispatcher_->Ringing() && dispatcher_->StopGuardPasses()) dispatcher_->StopAlarm();
   if (clock_window_ && !clock_window_->isVisible()) ShowClockWindow();
   ApplyTopMostRule();
 }
@@ -429,9 +432,10 @@ void TForm1::ShowDateHint() {
   const int h = fm.height() + 3;
   const int cx = static_cast<int>(std::trunc(Image4->width() / 2.0)) + x();
   int top = y() - h - 5;
-  if (top < ws::ScreenRect().top()) top = y() + height();
+  if (top < services_.screens.ScreenRect().top()) top = y() + height();
   const int half = static_cast<int>(std::trunc(w / 2.0));
-  date_hint->ShowAt(QRect(QPoint(cx - half, top), QPoint(cx + half - 1, top + h - 1)));
+  date_hint->ShowAt(QRect(QPoint(cx - half, top), QPoint(cx + half - 1, top + h - 1)),
+                    services_.screens.ScreenRect());
 }
 
 void TForm1::Image1MouseUp(TMouseButton, TShiftState, int, int) {
@@ -451,34 +455,20 @@ void TForm1::Image1MouseUp(TMouseButton, TShiftState, int, int) {
 
 void TForm1::ShowClockWindow() {
   state_.show_effect = effect_day && services_.random.Next(5) == 0;
-  if (state_.alarms[0].onset) {
-    // Timed on a clock that the wall clock's setting leaves alone and that
-    // runs on through a suspend: a clock set back makes no press quick, and
-    // a press after the machine slept is not quick either.
-    const long long since_release =
-        last_release_boot_ms ? services_.clock.BoottimeMs() - *last_release_boot_ms : -1;
-    const bool quick = since_release >= 0 && since_release < kQuickRepressMs;
-    const bool previous = state_.show_countdown;
-    switch (state_.houhou) {
-      case kHouhouShift:
-        state_.show_countdown = shift_at_press;
-        break;
-      case kHouhouQuickRepress:
-        state_.show_countdown = quick && !previous;
-        break;
-      case kHouhouReverse:
-        state_.show_countdown = !(quick && previous);
-        break;
-      default:
-        state_.show_countdown = false;
-        break;
-    }
-  } else {
-    state_.show_countdown = false;
-  }
-  if (dispatcher_->countdown_fired) state_.show_countdown = true;
+  // Timed on a clock that the wall clock's setting leaves alone and that
+  // runs on through a suspend: a clock set back makes no press quick, and a
+  // press after the machine slept is not quick either.
+  FacePress press;
+  press.countdown_armed = state_.alarms[0].onset;
+  press.houhou = state_.houhou;
+  press.shift = shift_at_press;
+  press.since_release_ms =
+      last_release_boot_ms ? services_.clock.BoottimeMs() - *last_release_boot_ms : -1;
+  press.previous_countdown = state_.show_countdown;
+  press.countdown_fired = dispatcher_->CountdownFired();
+  state_.show_countdown = ShowsCountdownFace(press);
   if (clock_window_) clock_window_->show();
-  dispatcher_->countdown_fired = false;
+  dispatcher_->CountdownFaceShown();
 }
 
 // ---------------------------------------------------------------------------
@@ -511,7 +501,7 @@ void TForm1::SlotDisarmed() {
 }
 
 void TForm1::StopRingWithoutClock() {
-  if (!dispatcher_->ringing || !dispatcher_->StopGuardPasses()) return;
+  if (!dispatcher_->Ringing() || !dispatcher_->StopGuardPasses()) return;
   dispatcher_->StopAlarm();
   if (clock_window_) clock_window_->hide();
   state_.alarm_shown = false;
@@ -551,7 +541,7 @@ void TForm1::KeepOnScreen() {
   // monitor (small and negative positions too); otherwise it goes onto the
   // nearest monitor, 50 pixels in from the edge it lay beyond.
   const int side = state_.button_size + 2;
-  const QPoint place = ws::KeepOnMonitors(QRect(pos(), QSize(side, side)), ws::Monitors());
+  const QPoint place = ws::KeepOnMonitors(QRect(pos(), QSize(side, side)), services_.screens.Monitors());
   if (place != pos()) move(place);
 }
 

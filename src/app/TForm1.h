@@ -47,8 +47,8 @@ class TForm1 : public QWidget, public ButtonHost, private AlarmView {
   QString DataDir() const override;
   bool OnFront() const override;
   void SetTopMost(bool on) override;
-  bool Ringing() const override { return dispatcher_->ringing; }
-  int RingingIndex() const override { return static_cast<int>(dispatcher_->ringing_index); }
+  bool Ringing() const override { return dispatcher_->Ringing(); }
+  int RingingIndex() const override { return static_cast<int>(dispatcher_->RingingIndex()); }
   void AlarmsChanged() override { dispatcher_->Reschedule(); }
 
   AlarmDispatcher& Dispatcher() const { return *dispatcher_; }

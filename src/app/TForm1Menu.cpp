@@ -61,9 +61,10 @@ void TForm1::mnusetteiClick() {
   if (clock_form_) {
     // The chooser is made first so that the dialog can hold it from its
     // creation; both go when the dialog has closed, the chooser first.
-    auto color = std::make_unique<TForm_color>();
+    auto color = std::make_unique<TForm_color>(services_.screens);
     auto settei =
-        std::make_unique<Tform_settei>(state_, *this, *clock_form_, *color, services_.messages);
+        std::make_unique<Tform_settei>(state_, *this, *clock_form_, *color, services_.messages,
+                                       services_.screens);
     settei->exec();
     color.reset();
     settei.reset();
@@ -79,7 +80,7 @@ void TForm1::Readmetxt1Click() {
                                    QDir::toNativeSeparators(path));
     return;
   }
-  if (!help_window) help_window = new HelpWindow;
+  if (!help_window) help_window = new HelpWindow(services_.screens);
   help_window->ShowContents(path);
 }
 
@@ -87,6 +88,7 @@ void TForm1::Readmetxt1Click() {
 void TForm1::mnu_aboutClick() {
   // The box links to the help page where it was found.
   TAboutBox about(QFileInfo(DataFilePath(exe_dir_, QString::fromUtf8(datafile::kHelp))).path() +
-                  u'/');
+                      u'/',
+                  services_.screens);
   about.exec();
 }

@@ -15,12 +15,14 @@
 #include "platform/Application.h"
 #include "platform/Clock.h"
 #include "platform/Desktop.h"
+#include "platform/DisplayChoice.h"
 #include "platform/MachineWakeup.h"
 #include "platform/MediaPlayer.h"
 #include "platform/MessageService.h"
 #include "platform/Random.h"
 #include "platform/SingleInstance.h"
 #include "platform/SleepWatcher.h"
+#include "platform/window/Monitors.h"
 
 namespace {
 
@@ -83,7 +85,9 @@ int main(int argc, char** argv) {
   // The program's title is the caption of its message boxes.
   QtMessageService messages(QStringLiteral("ポコリン"));
   X11Desktop desktop;
-  Services services{clock, random, messages, desktop, [] { return CreateSdlMediaPlayer(); }};
+  SystemScreens screens;
+  Services services{clock, random, messages, desktop, screens,
+                    [] { return CreateSdlMediaPlayer(); }};
   services.make_wakeup = [] { return std::make_unique<SystemMachineWakeup>(); };
   services.make_sleep_source = [&clock] { return std::make_unique<SleepWatcher>(clock); };
 

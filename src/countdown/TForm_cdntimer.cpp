@@ -15,10 +15,10 @@
 #include "core/SharedState.h"
 #include "countdown/CdnDial.h"
 #include "face/CountdownFace.h"
-#include "platform/Application.h"
 #include "platform/Canvas.h"
 #include "platform/Clock.h"
 #include "platform/Controls.h"
+#include "platform/ExceptionHook.h"
 #include "platform/SpeedButton.h"
 #include "platform/SpinEdit.h"
 #include "platform/WindowServices.h"
@@ -34,8 +34,9 @@ constexpr int kMaxDurationSeconds = 12 * 3600 + 59 * 60;
 
 }  // namespace
 
-TForm_cdntimer::TForm_cdntimer(SharedState& state, Clock& clock, ButtonHost& host, QWidget* parent)
-    : QDialog(parent), state_(state), clock_(clock), host_(host) {
+TForm_cdntimer::TForm_cdntimer(SharedState& state, Clock& clock, ButtonHost& host,
+                               const Screens& screens, QWidget* parent)
+    : QDialog(parent), state_(state), clock_(clock), host_(host), screens_(screens) {
   setWindowTitle(QStringLiteral("カウントダウンタイマー設定"));
   // A fixed dialog border: a caption with the close box, no resizing, no
   // minimise or maximise.
@@ -125,7 +126,7 @@ void TForm_cdntimer::BuildControls() {
 
 void TForm_cdntimer::CentreOnScreen() {
   const int frame_height = kClientHeight + ws::CaptionHeight(this);
-  move(ws::CentredOnScreen(QSize(kClientWidth, frame_height)));
+  move(screens_.CentredOnScreen(QSize(kClientWidth, frame_height)));
 }
 
 void TForm_cdntimer::showEvent(QShowEvent* event) {

@@ -11,6 +11,7 @@ class Clock;
 class QLabel;
 class QPushButton;
 class QTimer;
+class Screens;
 class TImage;
 class TSpeedButton;
 class TSpinEdit;
@@ -27,7 +28,8 @@ class TForm_cdntimer : public QDialog {
 
  public:
   // Creates the dialog hidden.
-  TForm_cdntimer(SharedState& state, Clock& clock, ButtonHost& host, QWidget* parent = nullptr);
+  TForm_cdntimer(SharedState& state, Clock& clock, ButtonHost& host, const Screens& screens,
+                 QWidget* parent = nullptr);
   ~TForm_cdntimer() override;
 
   // The handlers, run by the controls (and by tests).
@@ -90,4 +92,5 @@ class TForm_cdntimer : public QDialog {
   SharedState& state_;
   Clock& clock_;
   ButtonHost& host_;
+  const Screens& screens_;
 };

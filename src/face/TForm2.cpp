@@ -15,8 +15,8 @@
 #include "core/SharedState.h"
 #include "face/ClockFace.h"
 #include "face/CountdownFace.h"
-#include "platform/Application.h"
 #include "platform/Canvas.h"
+#include "platform/ExceptionHook.h"
 #include "platform/Pacing.h"
 #include "platform/PictureFile.h"
 #include "platform/Random.h"
@@ -36,8 +36,9 @@ constexpr int kExposeFallbackMs = 300;
 
 }  // namespace
 
-TForm2::TForm2(SharedState& state, Clock& clock, Random& random, QWidget* parent)
-    : QWidget(parent), state_(state), clock_(clock), random_(random) {
+TForm2::TForm2(SharedState& state, Clock& clock, Random& random, const Screens& screens,
+               QWidget* parent)
+    : QWidget(parent), state_(state), clock_(clock), random_(random), screens_(screens) {
   opening_ms_ = OnScreenMs(kOpeningMsOnScreen);
   // The clock shows while the button is held; it must never take the focus
   // from the window the user was working in.
@@ -77,7 +78,7 @@ void TForm2::ReadDialPicture() {
 
 void TForm2::FormShow() {
   ReadDialPicture();
-  move(ws::CentredOnScreen(size()));
+  move(screens_.CentredOnScreen(size()));
   const int a = Radius();
   // On a visible window a new size comes back here through resizeEvent
   // before this run goes on, and that run centres the window for its size.
@@ -93,6 +94,29 @@ void TForm2::FormShow() {
     PrepareFaceGeometry(device_geometry_, device_size_.radius, state_.facepic);
   }
   if (showing_.sprite_pace) Timer1->setInterval(kSpriteTickMs);
+}
+
+void TForm2::PreviewSize(int radius) {
+  // A visible window's resize handling, which runs within resize(),
+  // centres it for its new size and sets the showing up for it.
+  resize(2 * radius, 2 * radius);
+  ShowWhole();
+}
+
+void TForm2::PreviewFace() {
+  FormShow();
+  SetDisc(Radius());
+}
+
+void TForm2::SetDialPicture(QImage picture) {
+  ReadDialPicture();
+  dial_picture_ = std::move(picture);
+}
+
+void TForm2::ShowWhole() {
+  SetDisc(Radius());
+  Timer1Timer();
+  repaint();
 }
 
 void TForm2::FormHide() {

@@ -17,6 +17,7 @@ class Canvas;
 class QTimer;
 class QWindow;
 class Random;
+class Screens;
 struct SharedState;
 
 // The large round clock window: shown while the desktop button is held, by a
@@ -35,7 +36,8 @@ class TForm2 : public QWidget {
  public:
   // Creates the window hidden and runs FormCreate, as the form's creation
   // does.
-  TForm2(SharedState& state, Clock& clock, Random& random, QWidget* parent = nullptr);
+  TForm2(SharedState& state, Clock& clock, Random& random, const Screens& screens,
+         QWidget* parent = nullptr);
   ~TForm2() override;
 
   // Applies the desktop button's top-most rule; the main window sets it.
@@ -45,9 +47,17 @@ class TForm2 : public QWidget {
   // sets up this showing's colours, geometry and sprites.
   void FormShow();
   void Timer1Timer();
-  // Cuts the window to its whole disc at once (the settings dialog's
-  // preview, which skips the opening).
-  void ShowFullDisc() { SetDisc(Radius()); }
+
+  // The settings dialog's preview, which skips the opening: each change
+  // shows at once on the whole disc.
+  // The clock's radius (the settings' tokei_size, already set): the window
+  // takes the new size, centred, and shows the face of that size whole.
+  void PreviewSize(int radius);
+  // The kind of face changed in the settings: the showing is set up anew
+  // and cut to its whole disc.
+  void PreviewFace();
+  // The dial picture drawn when facepic is 1; an empty picture draws none.
+  void SetDialPicture(QImage picture);
 
   // Reads the dial picture named by the settings, once: the window's
   // creation only notes that it is wanted, so that the program shows its
@@ -56,7 +66,7 @@ class TForm2 : public QWidget {
   // makes sure of it.
   void ReadDialPicture();
   // The dial picture drawn when facepic is 1 (1 x 1 white without a file).
-  QImage& DialPicture() {
+  const QImage& DialPicture() {
     ReadDialPicture();
     return dial_picture_;
   }
@@ -77,6 +87,8 @@ class TForm2 : public QWidget {
   // The disc of radius r round the face centre, as a window shape.
   QRegion DiscRegion(int r) const;
   void SetDisc(int r);
+  // The whole disc, and the face drawn on it at once.
+  void ShowWhole();
   void OpeningStep(int r);
   // The radius and scale of this showing's face at the window's device
   // pixels.
@@ -95,6 +107,7 @@ class TForm2 : public QWidget {
   SharedState& state_;
   Clock& clock_;
   Random& random_;
+  const Screens& screens_;
   // The redraw tick, running only while the window shows.
   QTimer* Timer1 = nullptr;
   ClockShowing showing_;

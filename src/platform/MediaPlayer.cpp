@@ -10,7 +10,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "platform/Application.h"
+#include "platform/MediaError.h"
 #include "platform/SoundModule.h"
 
 // The player on the UI thread. What it asks of the engine returns at once

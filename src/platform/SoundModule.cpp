@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/Application.h"
+#include "platform/MediaError.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <QPushButton>
 
 #include "Art.h"
-#include "platform/Application.h"
 #include "platform/Color.h"
+#include "platform/ExceptionHook.h"
 #include "platform/WindowServices.h"
 
 namespace {
@@ -71,8 +71,8 @@ void TLinkLabel::mouseReleaseEvent(QMouseEvent* e) {
   QLabel::mouseReleaseEvent(e);
 }
 
-TAboutBox::TAboutBox(const QString& exe_dir, QWidget* parent)
-    : QDialog(parent), home_page_(QUrl::fromLocalFile(exe_dir + QStringLiteral("tickwell.html"))) {
+TAboutBox::TAboutBox(const QString& exe_dir, const Screens& screens, QWidget* parent)
+    : QDialog(parent), screens_(screens), home_page_(QUrl::fromLocalFile(exe_dir + QStringLiteral("tickwell.html"))) {
   open_document = [](const QUrl& url) { QDesktopServices::openUrl(url); };
   setWindowTitle(QStringLiteral("バージョン情報"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -123,7 +123,7 @@ TAboutBox::TAboutBox(const QString& exe_dir, QWidget* parent)
   Button1->setDefault(true);
   connect(Button1, &QPushButton::clicked, this, [this] { Guard([this] { Button1Click(); }); });
 
-  move(ws::CentredOnScreen(size()));
+  move(screens_.CentredOnScreen(size()));
 }
 
 TAboutBox::~TAboutBox() = default;

@@ -7,6 +7,7 @@
 #include <functional>
 
 class QPushButton;
+class Screens;
 
 // A label that reports a click with the left button.
 class TLinkLabel : public QLabel {
@@ -22,7 +23,7 @@ class TLinkLabel : public QLabel {
 // help page beside the executable.
 class TAboutBox : public QDialog {
  public:
-  explicit TAboutBox(const QString& exe_dir, QWidget* parent = nullptr);
+  TAboutBox(const QString& exe_dir, const Screens& screens, QWidget* parent = nullptr);
   ~TAboutBox() override;
 
   // Opens a document with the desktop's default handler; tests replace it.
@@ -43,5 +44,6 @@ class TAboutBox : public QDialog {
   QPushButton* Button1 = nullptr;
 
  private:
+  const Screens& screens_;
   QUrl home_page_;
 };

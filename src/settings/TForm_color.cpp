@@ -12,7 +12,7 @@
 #include <QStylePainter>
 #include <QStyledItemDelegate>
 
-#include "platform/Application.h"
+#include "platform/ExceptionHook.h"
 #include "platform/WindowServices.h"
 
 const std::array<TColor, 21> TForm_color::named_colors = {
@@ -100,7 +100,8 @@ void TColorComboBox::paintEvent(QPaintEvent*) {
   painter.restore();
 }
 
-TForm_color::TForm_color(QWidget* parent) : QDialog(parent) {
+TForm_color::TForm_color(const Screens& screens, QWidget* parent)
+    : QDialog(parent), screens_(screens) {
   setWindowTitle(QStringLiteral("色設定"));
   // A title bar with the close box only.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -109,7 +110,7 @@ TForm_color::TForm_color(QWidget* parent) : QDialog(parent) {
   setMaximumSize(kColorMaxSize);
   resize(kColorMaxSize);
   // The designed place, at the top-left corner of the button's monitor.
-  move(ws::ScreenRect().topLeft() + QPoint(-1, 1));
+  move(screens_.ScreenRect().topLeft() + QPoint(-1, 1));
   setAutoFillBackground(true);
   setFocusPolicy(Qt::StrongFocus);
   BuildControls();

@@ -11,6 +11,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollBar;
+class Screens;
 
 // The list of named colours: every item, the closed box included, is drawn
 // by the dialog's ComboBox1DrawItem.
@@ -29,7 +30,7 @@ class TColorComboBox : public QComboBox {
 // there, Cancel leaves it.
 class TForm_color : public QDialog {
  public:
-  explicit TForm_color(QWidget* parent = nullptr);
+  explicit TForm_color(const Screens& screens, QWidget* parent = nullptr);
   ~TForm_color() override;
 
   TColor picked_color = clBlack;  // the colour in and out
@@ -83,5 +84,6 @@ class TForm_color : public QDialog {
   // Sets the fields and then the bars to the swatch's plain components.
   void ShowComponents();
 
+  const Screens& screens_;
   TColor swatch_ = clBlack;
 };

@@ -19,8 +19,8 @@
 #include "core/SharedState.h"
 #include "core/TimerMark.h"
 #include "face/TForm2.h"
-#include "platform/Application.h"
 #include "platform/Controls.h"
+#include "platform/ExceptionHook.h"
 #include "platform/MessageService.h"
 #include "platform/PictureFile.h"
 #include "platform/WindowServices.h"
@@ -107,13 +107,14 @@ void CaretBeforeLast(QLineEdit* edit) {
 }  // namespace
 
 Tform_settei::Tform_settei(SharedState& state, ButtonHost& host, TForm2& clock, TForm_color& color,
-                           MessageService& messages, QWidget* parent)
+                           MessageService& messages, const Screens& screens, QWidget* parent)
     : QDialog(parent),
       state_(state),
       host_(host),
       clock_(clock),
       color_(color),
-      messages_(messages) {
+      messages_(messages),
+      screens_(screens) {
   setWindowTitle(QStringLiteral("設定"));
   // A title bar with the close box only; resizable within its limits.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -125,7 +126,7 @@ Tform_settei::Tform_settei(SharedState& state, ButtonHost& host, TForm2& clock, 
   setMaximumSize(kMaxSize);
   resize(kDesignSize);
   // The designed place, at the top-left corner of the button's monitor.
-  move(ws::ScreenRect().topLeft() + kDesignPos);
+  move(screens_.ScreenRect().topLeft() + kDesignPos);
   BuildControls();
   Connect();
   FormCreate();
@@ -381,20 +382,13 @@ void Tform_settei::SetRadioGroup1Index(int i) {
 
 void Tform_settei::ShowClockPreview() { clock_.show(); }
 
-void Tform_settei::ClockFullDisc() { clock_.ShowFullDisc(); }
-
 void Tform_settei::TrackBar1Change() {
   const int p = TrackBar1->value();
   Label1->setText(QString::number(p * 2));
   state_.tokei_size = p;
-  // The clock window's resize handling centres it for its new size.
-  clock_.resize(p * 2, p * 2);
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-  ClockFullDisc();
   // The face of the new size at once, rather than a blank disc until the
   // next tick.
-  clock_.Timer1Timer();
-  clock_.repaint();
+  clock_.PreviewSize(p);
 }
 
 void Tform_settei::SetPreviewSizes(int p) {
@@ -420,9 +414,8 @@ void Tform_settei::TrackBar2Change() {
 void Tform_settei::RadioGroup1Click() {
   if (RadioGroup1Index() == 0) {
     state_.facepic = 0;
-    clock_.DialPicture() = QImage();
-    clock_.FormShow();
-    ClockFullDisc();
+    clock_.SetDialPicture(QImage());
+    clock_.PreviewFace();
     Button4->setEnabled(false);
     SetGroupFontColor(GroupBox7, clGray);
     SetGroupFontColor(GroupBox3, clBlack);
@@ -437,7 +430,7 @@ void Tform_settei::RadioGroup1Click() {
   Button_ban->setEnabled(false);
   Button_memori->setEnabled(false);
   if (QFileInfo::exists(Edit4->text())) {
-    clock_.DialPicture() = LoadPictureFile(state_.facepath);
+    clock_.SetDialPicture(LoadPictureFile(state_.facepath));
   } else {
     messages_.ShowMessageAt(QStringLiteral("文字盤用画像ファイル") +
                                 QFileInfo(Edit4->text()).fileName() +
@@ -486,8 +479,8 @@ void Tform_settei::Button4Click() {
   if (!chosen.isEmpty()) {
     Edit4->setText(chosen);
     state_.facepath = Edit4->text();
-    clock_.DialPicture() = QImage();
-    clock_.DialPicture() = LoadPictureFile(state_.facepath);
+    clock_.SetDialPicture(QImage());
+    clock_.SetDialPicture(LoadPictureFile(state_.facepath));
   }
   CaretBeforeLast(Edit4);
   RestoreButtonZOrder();
@@ -594,9 +587,9 @@ void Tform_settei::RestoreSettings() {
   clock_.hide();
   static_cast<ClockAppearance&>(state_) = backup_.look;
   clock_.move(backup_.clock_left, backup_.clock_top);
-  clock_.DialPicture() = QImage();
+  clock_.SetDialPicture(QImage());
   // A dial picture that cannot be read goes to the error hook; the rest of
   // the close still runs.
   if (state_.facepic == 1 && QFileInfo::exists(state_.facepath))
-    Guard([this] { clock_.DialPicture() = LoadPictureFile(state_.facepath); });
+    Guard([this] { clock_.SetDialPicture(LoadPictureFile(state_.facepath)); });
 }

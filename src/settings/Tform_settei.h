@@ -18,6 +18,7 @@ class QPushButton;
 class QRadioButton;
 class QSlider;
 class QTabWidget;
+class Screens;
 class TForm2;
 class TForm_color;
 class TImage;
@@ -34,7 +35,7 @@ class Tform_settei : public QDialog {
  public:
   // Runs FormCreate, as the form's creation does; the clock window shows.
   Tform_settei(SharedState& state, ButtonHost& host, TForm2& clock, TForm_color& color,
-               MessageService& messages, QWidget* parent = nullptr);
+               MessageService& messages, const Screens& screens, QWidget* parent = nullptr);
   ~Tform_settei() override;
 
   void FormCreate();
@@ -145,7 +146,6 @@ class Tform_settei : public QDialog {
   void PictureRow(QLineEdit* edit, TImage* image);
   void SetPreviewSizes(int p);
   void ShowClockPreview();
-  void ClockFullDisc();
   QString InitialDir(const QString& path) const;
 
   SharedState& state_;
@@ -153,6 +153,7 @@ class Tform_settei : public QDialog {
   TForm2& clock_;
   TForm_color& color_;
   MessageService& messages_;
+  const Screens& screens_;
   Backup backup_;
   bool closed_ = false;
 };

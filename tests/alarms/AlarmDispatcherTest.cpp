@@ -49,13 +49,12 @@ class AlarmDispatcherTest : public ::testing::Test {
     hook = std::make_unique<ErrorHook>(messages);
     auto p = std::make_unique<FakeMediaPlayer>();
     player = p.get();
-    dispatcher = std::make_unique<AlarmDispatcher>(state, clock, view, std::move(p));
     auto t = std::make_unique<ManualWakeTimer>();
     wake = t.get();
-    dispatcher->SetWakeTimer(std::move(t));
     auto j = std::make_unique<ManualClockJumps>();
     jumps = j.get();
-    dispatcher->SetClockJumpSource(std::move(j));
+    dispatcher = std::make_unique<AlarmDispatcher>(state, clock, view, std::move(p), std::move(t),
+                                                   std::move(j));
     sound.Write(QStringLiteral("ring.wav"), QByteArray("RIFF"));
   }
   void TearDown() override {
@@ -101,10 +100,10 @@ class AlarmDispatcherTest : public ::testing::Test {
                                  : utc_end - clock.UtcMs();
       clock.AdvanceMs(static_cast<double>(step));
       if (!wake->IsActive() || step != wake->Interval()) break;
-      const bool was = dispatcher->ringing;
+      const bool was = dispatcher->Ringing();
       wake->Fire();
-      if (dispatcher->ringing && !was)
-        rings.push_back({static_cast<int>(dispatcher->ringing_index), clock.UtcMs()});
+      if (dispatcher->Ringing() && !was)
+        rings.push_back({static_cast<int>(dispatcher->RingingIndex()), clock.UtcMs()});
     }
     return rings;
   }
@@ -191,7 +190,7 @@ TEST_F(AlarmDispatcherTest, EverySlotRingsOnceThroughNightsWhoseClockJumps) {
     for (const Ring& r : rings) seen.emplace_back(r.slot, UtcText(r.utc));
     for (const Expected& e : c.rings) expected.emplace_back(e.slot, UtcText(UtcOf(e.utc)));
     EXPECT_EQ(seen, expected);
-    EXPECT_FALSE(dispatcher->ringing);
+    EXPECT_FALSE(dispatcher->Ringing());
     dispatcher->Shutdown();
   }
 }
@@ -240,7 +239,7 @@ TEST_F(AlarmDispatcherTest, ThirtyMinuteCountdownEndsAfterThirtyMinutes) {
     // asked to be; between its wake-ups the faces read the time left as
     // the time from now to slot 0's time, modulo one day.
     long long shown_error = 0;
-    for (int i = 0; i < 2000 && !dispatcher->ringing; ++i) {
+    for (int i = 0; i < 2000 && !dispatcher->Ringing(); ++i) {
       clock.AdvanceMs(
           static_cast<double>(std::min<long long>(5000, wake_due - clock.MonotonicMs())));
       if (clock.MonotonicMs() == wake_due) {
@@ -254,15 +253,15 @@ TEST_F(AlarmDispatcherTest, ThirtyMinuteCountdownEndsAfterThirtyMinutes) {
         jumps->Jump();  // the watch reports the clock set by hand
         wake_due = clock.MonotonicMs() + wake->Interval();
       }
-      if (dispatcher->ringing) break;
+      if (dispatcher->Ringing()) break;
       const long long shown =
           (std::llround((Slot(0).time - TimeOfDay(clock.Now())) * kMsPerDay) % 86400000LL +
            86400000LL) %
           86400000LL;
       shown_error = std::max(shown_error, std::llabs(shown - (30 * 60000 - elapsed)));
     }
-    ASSERT_TRUE(dispatcher->ringing);
-    EXPECT_EQ(dispatcher->ringing_index, 0u);
+    ASSERT_TRUE(dispatcher->Ringing());
+    EXPECT_EQ(dispatcher->RingingIndex(), 0u);
     EXPECT_EQ(clock.MonotonicMs() - start_mono, 30 * 60000) << "rang after exactly 30 minutes";
     EXPECT_LE(shown_error, 1) << "the time left shown, in ms";
     EXPECT_EQ(view.dialog_closes, 1) << "its firing closes the countdown dialog";
@@ -298,7 +297,7 @@ TEST_F(AlarmDispatcherTest, AStopAlwaysStopsTheSound) {
     Slot(1).wavepath = sound.File(QStringLiteral("ring.wav"));
     clock.Set(2026, 12, 15, 7, 30, 0);
     wake->Fire();
-    ASSERT_TRUE(dispatcher->ringing);
+    ASSERT_TRUE(dispatcher->Ringing());
     ASSERT_TRUE(player->playing);
     if (c.end_of_play_queued) player->FinishPlay();
     if (c.sound_unticked) Slot(1).sound = false;
@@ -309,7 +308,7 @@ TEST_F(AlarmDispatcherTest, AStopAlwaysStopsTheSound) {
     EXPECT_EQ(player->plays, 1) << "nothing started it again";
     EXPECT_EQ(player->stops, 1);
     EXPECT_EQ(player->closes, 1);
-    EXPECT_FALSE(dispatcher->sound_repeat);
+    EXPECT_FALSE(dispatcher->SoundRepeat());
   }
 }
 
@@ -327,7 +326,7 @@ TEST_F(AlarmDispatcherTest, AFailedDeviceSilencesOneRingAndIsTriedAgainAtTheNext
   player->fail_open = true;
   clock.Set(2026, 12, 15, 7, 30, 0);
   wake->Fire();
-  ASSERT_TRUE(dispatcher->ringing);
+  ASSERT_TRUE(dispatcher->Ringing());
   EXPECT_TRUE(view.clock_shown);
   EXPECT_TRUE(state.alarm_shown);
   for (int i = 1; i <= 4; ++i) {
@@ -348,7 +347,7 @@ TEST_F(AlarmDispatcherTest, AFailedDeviceSilencesOneRingAndIsTriedAgainAtTheNext
   player->fail_open = false;
   clock.Set(2026, 12, 16, 7, 30, 0);
   wake->Fire();
-  ASSERT_TRUE(dispatcher->ringing);
+  ASSERT_TRUE(dispatcher->Ringing());
   EXPECT_EQ(player->opens, 2);
   EXPECT_TRUE(player->playing);
   EXPECT_EQ(messages.errors, QStringList{QStringLiteral("再生エラー")});
@@ -366,7 +365,7 @@ TEST_F(AlarmDispatcherTest, AFailedPlayIsSaidOnceAndTriedAgainAtMostOnceASecond)
   dispatcher->Start();
   clock.Set(2026, 12, 15, 7, 30, 0);
   wake->Fire();
-  ASSERT_TRUE(dispatcher->ringing);
+  ASSERT_TRUE(dispatcher->Ringing());
   ASSERT_EQ(player->plays, 1);
 
   player->FinishPlay();
@@ -410,11 +409,11 @@ TEST_F(AlarmDispatcherTest, AFailedPlayIsSaidOnceAndTriedAgainAtMostOnceASecond)
     }
   }
   EXPECT_EQ(messages.errors, QStringList{QStringLiteral("再生エラー")});
-  EXPECT_TRUE(dispatcher->ringing);
+  EXPECT_TRUE(dispatcher->Ringing());
   // The automatic stop still comes, and nothing is played after it.
   clock.Set(2026, 12, 15, 7, 30, 6);
   wake->Fire();
-  EXPECT_FALSE(dispatcher->ringing);
+  EXPECT_FALSE(dispatcher->Ringing());
   const int plays = player->plays;
   player->DeliverNotifications();
   clock.Set(2026, 12, 15, 7, 30, 8);
@@ -425,7 +424,7 @@ TEST_F(AlarmDispatcherTest, AFailedPlayIsSaidOnceAndTriedAgainAtMostOnceASecond)
   player->fail_play = false;
   clock.Set(2026, 12, 16, 7, 30, 0);
   wake->Fire();
-  ASSERT_TRUE(dispatcher->ringing);
+  ASSERT_TRUE(dispatcher->Ringing());
   player->FailPlay("the sound file was cut short");
   player->DeliverNotifications();
   EXPECT_EQ(messages.errors.size(), 2);
@@ -488,16 +487,16 @@ TEST_F(AlarmDispatcherTest, ASlotSetAnewWhileItRingsStaysArmedForItsNewTime) {
     }
     if (c.limit) {
       RunUntil(due + 4500);
-      EXPECT_TRUE(dispatcher->ringing) << "its own limit is not reached";
+      EXPECT_TRUE(dispatcher->Ringing()) << "its own limit is not reached";
       RunUntil(due + 5000);
-      EXPECT_FALSE(dispatcher->ringing) << "stopped by itself 5 s after its own due instant";
+      EXPECT_FALSE(dispatcher->Ringing()) << "stopped by itself 5 s after its own due instant";
     } else {
       clock.SetUtcMs(due + 1900);
       EXPECT_FALSE(dispatcher->StopGuardPasses());
       clock.SetUtcMs(due + 2100);
       EXPECT_TRUE(dispatcher->StopGuardPasses()) << "2.1 s after its own due instant";
       dispatcher->StopAlarm();
-      EXPECT_FALSE(dispatcher->ringing);
+      EXPECT_FALSE(dispatcher->Ringing());
     }
     EXPECT_EQ(Slot(c.slot).onset, c.set_anew);
     EXPECT_EQ(view.disarmed, c.set_anew ? 0 : 1);
@@ -509,7 +508,7 @@ TEST_F(AlarmDispatcherTest, ASlotSetAnewWhileItRingsStaysArmedForItsNewTime) {
     } else {
       EXPECT_TRUE(rings.empty());
     }
-    if (dispatcher->ringing) dispatcher->StopAlarm();
+    if (dispatcher->Ringing()) dispatcher->StopAlarm();
     dispatcher->Shutdown();
   }
 }
@@ -580,15 +579,15 @@ TEST_F(AlarmDispatcherTest, ACountdownRungAtTheResumeIsGuardedFromTheResume) {
   const long long resume = clock.UtcMs();
   EXPECT_LE(wake->Interval(), AlarmDispatcher::kBlinkMs) << "looks again at once";
   RunUntil(resume + AlarmDispatcher::kBlinkMs);
-  ASSERT_TRUE(dispatcher->ringing);
+  ASSERT_TRUE(dispatcher->Ringing());
   clock.SetUtcMs(resume + 1900);
   EXPECT_FALSE(dispatcher->StopGuardPasses());
   clock.SetUtcMs(resume + 2100);
   EXPECT_TRUE(dispatcher->StopGuardPasses());
   RunUntil(resume + 3900);
-  EXPECT_TRUE(dispatcher->ringing);
+  EXPECT_TRUE(dispatcher->Ringing());
   RunUntil(resume + 4600);
-  EXPECT_FALSE(dispatcher->ringing) << "stopped by itself 4 s after the resume";
+  EXPECT_FALSE(dispatcher->Ringing()) << "stopped by itself 4 s after the resume";
   EXPECT_FALSE(Slot(0).onset);
 }
 
@@ -604,7 +603,7 @@ TEST_F(AlarmDispatcherTest, AReportedJumpOfTheWallClockIsLookedAtAtOnce) {
   jumps->Jump();
   EXPECT_LE(wake->Interval(), AlarmDispatcher::kBlinkMs);
   wake->Fire();
-  EXPECT_TRUE(dispatcher->ringing);
+  EXPECT_TRUE(dispatcher->Ringing());
 }
 
 // A program held up past a slot's window while awake (a loaded machine, the
@@ -667,28 +666,28 @@ TEST_F(AlarmDispatcherTest, ASlotThatFellDueWhileTheProgramWasHeldUpRingsLate) {
     if (c.then == Then::kHeldThenInput) {
       // A click handled before the overdue wake-up looks first.
       dispatcher->Reschedule();
-      EXPECT_FALSE(dispatcher->ringing);
+      EXPECT_FALSE(dispatcher->Ringing());
       EXPECT_EQ(wake->Interval(), 0) << "the slot fires at the next tick";
     }
     if (c.then == Then::kHeld || c.then == Then::kHeldThenInput) wake->Fire();
-    EXPECT_EQ(dispatcher->ringing, c.rings);
+    EXPECT_EQ(dispatcher->Ringing(), c.rings);
     if (!c.rings) {
       EXPECT_TRUE(RunUntil(fired + 3600000).empty()) << "not within the hour either";
       dispatcher->Shutdown();
       continue;
     }
-    EXPECT_EQ(dispatcher->ringing_index, c.countdown ? 0u : 1u);
+    EXPECT_EQ(dispatcher->RingingIndex(), c.countdown ? 0u : 1u);
     // The ring counts from its late start: guarded for 2 s, stopped by
     // itself 3 s after it began.
     EXPECT_FALSE(dispatcher->StopGuardPasses());
     RunUntil(fired + 2600);
-    EXPECT_TRUE(dispatcher->ringing);
+    EXPECT_TRUE(dispatcher->Ringing());
     EXPECT_TRUE(dispatcher->StopGuardPasses());
     RunUntil(fired + 3600);
-    EXPECT_FALSE(dispatcher->ringing);
+    EXPECT_FALSE(dispatcher->Ringing());
     // It rang once: looked at again, it waits for tomorrow.
     wake->Fire();
-    EXPECT_FALSE(dispatcher->ringing);
+    EXPECT_FALSE(dispatcher->Ringing());
     dispatcher->Shutdown();
   }
 }
@@ -717,9 +716,9 @@ TEST_F(AlarmDispatcherTest, AnAlarmThatFellDueDuringASlowStartRingsLate) {
     clock.process_age_ms = c.age_ms;
     dispatcher->Start();
     if (wake->Interval() <= AlarmDispatcher::kBlinkMs) wake->Fire();
-    EXPECT_EQ(dispatcher->ringing, c.rings);
+    EXPECT_EQ(dispatcher->Ringing(), c.rings);
     RunUntil(clock.UtcMs() + 5000);
-    EXPECT_FALSE(dispatcher->ringing) << "stopped by itself";
+    EXPECT_FALSE(dispatcher->Ringing()) << "stopped by itself";
     dispatcher->Shutdown();
   }
   clock.process_age_ms = 0;

@@ -11,6 +11,7 @@
 #include "core/SharedState.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
+#include "platform/MediaError.h"
 #include "platform/MediaPlayer.h"
 #include "support/FakeButtonHost.h"
 #include "support/FakeDesktop.h"
@@ -18,6 +19,7 @@
 #include "support/RecordingMessageService.h"
 #include "support/ScriptedRandom.h"
 #include "support/SettableClock.h"
+#include "support/TestScreens.h"
 
 // Shared state, a settable clock, recorded message boxes and fake players
 // (or the real one, for files the media system must judge) in a scratch
@@ -25,7 +27,7 @@
 class AlarmsFixture : public ::testing::Test {
  protected:
   Services MakeServices(bool real_player = false) {
-    return Services{clock, random, messages, desktop, [this, real_player] {
+    return Services{clock, random, messages, desktop, screens, [this, real_player] {
                       if (real_player) return CreateSdlMediaPlayer();
                       auto p = std::make_unique<FakeMediaPlayer>();
                       players.push_back(p.get());
@@ -41,6 +43,7 @@ class AlarmsFixture : public ::testing::Test {
   RecordingMessageService messages;
   ErrorHook hook{messages};
   FakeDesktop desktop;
+  TestScreens screens;
   FakeButtonHost host{dir.Dir()};
   std::vector<FakeMediaPlayer*> players;
 };

@@ -48,8 +48,8 @@ TEST(BootClockTest, TheCountdownAndTheSleepsReadTheBootClock) {
 
   SharedState state;
   NoView view;
-  AlarmDispatcher dispatcher(state, clock, view, std::make_unique<FakeMediaPlayer>());
-  dispatcher.SetWakeTimer(std::make_unique<ManualWakeTimer>());
+  AlarmDispatcher dispatcher(state, clock, view, std::make_unique<FakeMediaPlayer>(),
+                             std::make_unique<ManualWakeTimer>());
   dispatcher.Start();
   state.alarms[0].onset = true;
   state.alarms[0].time = AddSeconds(TimeOfDay(clock.Now()), 600);

@@ -142,14 +142,12 @@ class SleepKeeperTest : public ::testing::Test {
     hook = std::make_unique<ErrorHook>(messages);
     clock.SetZone(QTimeZone(QByteArray("Asia/Tokyo")));
     clock.SetUtcMs(Utc("2026-12-18T06:00:00"));
-    dispatcher =
-        std::make_unique<AlarmDispatcher>(state, clock, view, std::make_unique<FakeMediaPlayer>());
     auto t = std::make_unique<ManualWakeTimer>();
     wake = t.get();
-    dispatcher->SetWakeTimer(std::move(t));
     auto j = std::make_unique<ManualClockJumps>();
     jumps = j.get();
-    dispatcher->SetClockJumpSource(std::move(j));
+    dispatcher = std::make_unique<AlarmDispatcher>(
+        state, clock, view, std::make_unique<FakeMediaPlayer>(), std::move(t), std::move(j));
   }
   void TearDown() override {
     keeper.reset();
@@ -236,10 +234,10 @@ TEST_F(SleepKeeperTest, OneWakeUpForTheNextSlotFollowsEveryChange) {
 
   // Slot 2 rings at 8:00 and stops by itself: the next is 7:00 tomorrow.
   RunUntil(Utc("2026-12-18T08:00:00"));
-  EXPECT_TRUE(dispatcher->ringing);
+  EXPECT_TRUE(dispatcher->Ringing());
   EXPECT_EQ(wakeup->Armed(), Utc("2026-12-19T07:00:00") - early);
   RunUntil(Utc("2026-12-18T08:00:10"));
-  EXPECT_FALSE(dispatcher->ringing);
+  EXPECT_FALSE(dispatcher->Ringing());
   EXPECT_EQ(wakeup->Armed(), Utc("2026-12-19T07:00:00") - early);
 
   state.alarms[1].onset = false;
@@ -299,15 +297,15 @@ TEST_F(SleepKeeperTest, AResumeTellsTheSlotsSleptThroughAndRingsTheCountdown) {
   ASSERT_EQ(messages.messages.size(), 1);
   EXPECT_EQ(messages.messages[0], Line("7:00") + "\n" + Line("7:30"));
   RunUntil(clock.UtcMs() + AlarmDispatcher::kBlinkMs);
-  EXPECT_TRUE(dispatcher->ringing);
-  EXPECT_EQ(dispatcher->ringing_index, 0u) << "the countdown rings at the resume";
+  EXPECT_TRUE(dispatcher->Ringing());
+  EXPECT_EQ(dispatcher->RingingIndex(), 0u) << "the countdown rings at the resume";
   EXPECT_TRUE(state.alarms[1].onset);
   EXPECT_TRUE(state.alarms[2].onset) << "the ring-once slot stays armed";
   EXPECT_EQ(wakeup->Armed(), Utc("2026-12-18T12:00:00") - SleepKeeper::kWakeEarlyMs);
 
   // The countdown stops by itself; no daily slot rings late.
   RunUntil(Utc("2026-12-18T11:00:00"));
-  EXPECT_FALSE(dispatcher->ringing);
+  EXPECT_FALSE(dispatcher->Ringing());
   EXPECT_FALSE(state.alarms[0].onset);
   EXPECT_TRUE(state.alarms[2].onset);
   EXPECT_EQ(messages.messages.size(), 1);

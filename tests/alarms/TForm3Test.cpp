@@ -20,13 +20,12 @@ namespace {
 class TForm3Test : public AlarmsFixture {
  protected:
   void SetUp() override {
-    ws::OverrideScreenSize(QSize(1280, 1024));
+    screens.SetSize(QSize(1280, 1024));
     clock.Set(2026, 12, 15, 9, 0, 0);
   }
   void TearDown() override {
     form3.reset();
     aop.reset();
-    ws::OverrideScreenSize(QSize());
     AlarmsFixture::TearDown();
   }
   TForm3& Open() {

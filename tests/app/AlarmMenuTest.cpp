@@ -49,7 +49,7 @@ TEST_F(AlarmMenuTest, AlarmsRingUnderTheDialogAndOkLeavesTheMarkExactlyWhenASlot
     // The dispatcher goes on under the modal dialog.
     SetTime(7, 30, 0, 500);
     Tick();
-    rang = D().ringing;
+    rang = D().Ringing();
     D().StopAlarm();
     // The options dialog's hook is in force.
     DeliverException(std::make_exception_ptr(std::runtime_error("x")));
@@ -90,7 +90,7 @@ TEST_F(AlarmMenuTest, UntickingTheRingingSlotsSoundThenStoppingEndsTheSound) {
   auto* sound = static_cast<FakeMediaPlayer*>(D().Player());
   SetTime(7, 30, 0);
   Tick();
-  ASSERT_TRUE(D().ringing);
+  ASSERT_TRUE(D().Ringing());
   ASSERT_TRUE(sound->playing);
   OnAlarmDialog([&](TForm3& d) {
     Tform_aop* aop = nullptr;
@@ -109,7 +109,7 @@ TEST_F(AlarmMenuTest, UntickingTheRingingSlotsSoundThenStoppingEndsTheSound) {
   SetTime(7, 30, 5);
   f.TrayIcon1MouseDown(TMouseButton::mbLeft, ssLeft, 0, 0);
   sound->DeliverNotifications();
-  EXPECT_FALSE(D().ringing);
+  EXPECT_FALSE(D().Ringing());
   EXPECT_FALSE(sound->playing);
   EXPECT_EQ(sound->stops, 1);
   EXPECT_EQ(sound->plays, 1) << "no notification started it again";

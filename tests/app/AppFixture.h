@@ -14,7 +14,9 @@
 #include "core/Services.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
+#include "platform/MediaError.h"
 #include "platform/MediaPlayer.h"
+#include "platform/WakeTimer.h"
 #include "platform/WindowServices.h"
 #include "support/DataFiles.h"
 #include "support/FakeDesktop.h"
@@ -24,6 +26,7 @@
 #include "support/RecordingMessageService.h"
 #include "support/ScriptedRandom.h"
 #include "support/SettableClock.h"
+#include "support/TestScreens.h"
 
 // A desktop button started in a scratch folder with a settable clock, a
 // scripted generator, recorded message boxes, a fake desktop and fake media
@@ -35,7 +38,7 @@
 class AppFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    ws::OverrideScreenSize(QSize(1920, 1080));
+    screens.SetSize(QSize(1920, 1080));
     clock.Set(2026, 12, 15, 12, 0, 0);  // a Tuesday
   }
   void TearDown() override {
@@ -43,7 +46,6 @@ class AppFixture : public ::testing::Test {
     form1.reset();
     clock_window.reset();
     hook.reset();
-    ws::OverrideScreenSize(QSize());
   }
 
   // Copies the default pictures and sound that the build generated (not the
@@ -52,12 +54,26 @@ class AppFixture : public ::testing::Test {
   void WriteIni(const QByteArray& text) { dir.Write(QStringLiteral("tickwell.ini"), text); }
   QByteArray ReadIni() const { return dir.Read(QStringLiteral("tickwell.ini")); }
 
+  // The dispatcher sleeps on a timer the tests run out by hand (the precise
+  // Qt timer with real_wake_timer) and hears of the jumps they report.
   Services MakeServices() {
-    return Services{clock, random, messages, desktop, [this] {
-                      auto p = std::make_unique<FakeMediaPlayer>();
-                      player = p.get();
-                      return std::unique_ptr<MediaPlayer>(std::move(p));
-                    }};
+    Services services{clock, random, messages, desktop, screens, [this] {
+                        auto p = std::make_unique<FakeMediaPlayer>();
+                        player = p.get();
+                        return std::unique_ptr<MediaPlayer>(std::move(p));
+                      }};
+    services.make_wake_timer = [this]() -> std::unique_ptr<WakeTimer> {
+      if (real_wake_timer) return std::make_unique<QtWakeTimer>();
+      auto timer = std::make_unique<ManualWakeTimer>();
+      wake = timer.get();
+      return timer;
+    };
+    services.make_clock_jumps = [this]() -> std::unique_ptr<ClockJumpSource> {
+      auto clock_jumps = std::make_unique<ManualClockJumps>();
+      jumps = clock_jumps.get();
+      return clock_jumps;
+    };
+    return services;
   }
 
   // The program's start-up from the scratch folder (or from exe_dir): the
@@ -67,12 +83,6 @@ class AppFixture : public ::testing::Test {
   TForm1& StartIn(const QString& exe_dir) {
     hook = std::make_unique<ErrorHook>(messages);
     form1 = std::make_unique<TForm1>(MakeServices(), exe_dir);
-    auto timer = std::make_unique<ManualWakeTimer>();
-    wake = timer.get();
-    form1->Dispatcher().SetWakeTimer(std::move(timer));
-    auto clock_jumps = std::make_unique<ManualClockJumps>();
-    jumps = clock_jumps.get();
-    form1->Dispatcher().SetClockJumpSource(std::move(clock_jumps));
     clock_window = std::make_unique<QWidget>();
     form1->SetClockWindow(clock_window.get());
     form1->FormCreate();
@@ -93,10 +103,12 @@ class AppFixture : public ::testing::Test {
   ScriptedRandom random;
   RecordingMessageService messages;
   FakeDesktop desktop;
+  TestScreens screens;
   FakeMediaPlayer* player = nullptr;
   std::unique_ptr<ErrorHook> hook;
   std::unique_ptr<TForm1> form1;
   ManualWakeTimer* wake = nullptr;
+  bool real_wake_timer = false;  // the next start sleeps on the precise Qt timer
   ManualClockJumps* jumps = nullptr;
   std::unique_ptr<QWidget> clock_window;
 };

@@ -34,10 +34,7 @@ class CountdownTest : public AppFixture {
     SetTime(10, 0, 0);
     program = std::make_unique<Program>(MakeServices(), dir.Dir());
     f1 = program->form1();
-    // The test ticks the dispatcher itself.
-    auto timer = std::make_unique<ManualWakeTimer>();
-    wake = timer.get();
-    f1->Dispatcher().SetWakeTimer(std::move(timer));
+    // The test ticks the dispatcher itself (wake, from MakeServices).
     program->CompleteStartup();
     if (make_dialog) dialog = program->CountdownDialog();
   }
@@ -141,11 +138,11 @@ TEST_F(CountdownTest, TheRoadOfACountdown) {
   // the clock shows the countdown face.
   SetTime(10, 0, 59, 800);
   Tick();
-  EXPECT_FALSE(f1->Dispatcher().ringing);
+  EXPECT_FALSE(f1->Dispatcher().Ringing());
   SetTime(10, 1, 0, 300);
   Tick();
-  EXPECT_TRUE(f1->Dispatcher().ringing);
-  EXPECT_EQ(f1->Dispatcher().ringing_index, 0u);
+  EXPECT_TRUE(f1->Dispatcher().Ringing());
+  EXPECT_EQ(f1->Dispatcher().RingingIndex(), 0u);
   EXPECT_TRUE(f1->State().show_countdown);
   EXPECT_TRUE(program->form2()->isVisible());
   SetTime(10, 1, 0, 800);
@@ -156,7 +153,7 @@ TEST_F(CountdownTest, TheRoadOfACountdown) {
   SetTime(10, 1, 2, 500);
   Tick();
   Press();
-  EXPECT_FALSE(f1->Dispatcher().ringing);
+  EXPECT_FALSE(f1->Dispatcher().Ringing());
   EXPECT_FALSE(f1->State().alarms[0].onset);
   Release();
   EXPECT_FALSE(MarkShows());
@@ -176,7 +173,7 @@ TEST_F(CountdownTest, FallingDueWhileTheDialogShowsClosesIt) {
     // the modal showing.
     SetTime(10, 0, 0, 400);
     Tick();
-    EXPECT_TRUE(f1->Dispatcher().ringing);
+    EXPECT_TRUE(f1->Dispatcher().Ringing());
     EXPECT_FALSE(dialog->isVisible());
   });
   EXPECT_FALSE(dialog->Timer1->isActive());

@@ -22,7 +22,7 @@ class DispatchTest : public AppFixture {
   void FireAt(int h, int m, int s, int ms = 0) {
     SetTime(h, m, s, ms);
     Tick();
-    ASSERT_TRUE(D().ringing);
+    ASSERT_TRUE(D().Ringing());
   }
   bool ClockShown() const { return clock_window->isVisible(); }
 };
@@ -38,11 +38,11 @@ TEST_F(DispatchTest, SlotFiresOnlyWithinTwoSecondsAfterItsTime) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.h << ":" << c.m << ":" << c.s << "." << c.ms);
-    D().ringing = false;
+    if (D().Ringing()) D().StopAlarm();
     Arm(1, 7, 30);
     SetTime(c.h, c.m, c.s, c.ms);
     Tick();
-    EXPECT_EQ(D().ringing, c.fires);
+    EXPECT_EQ(D().Ringing(), c.fires);
   }
 }
 
@@ -51,7 +51,7 @@ TEST_F(DispatchTest, LowestArmedSlotWinsAndOthersWaitForTomorrow) {
   Arm(5, 7, 30);
   Slot(2).sound = Slot(5).sound = false;
   FireAt(7, 30, 0, 200);
-  EXPECT_EQ(D().ringing_index, 2u);
+  EXPECT_EQ(D().RingingIndex(), 2u);
   // While slot 2 rings nobody looks at slot 5; after its window slot 5 has
   // missed its turn but stays armed.
   SetTime(7, 30, 1);
@@ -59,7 +59,7 @@ TEST_F(DispatchTest, LowestArmedSlotWinsAndOthersWaitForTomorrow) {
   SetTime(7, 30, 3);
   D().StopAlarm();
   Tick();
-  EXPECT_FALSE(D().ringing);
+  EXPECT_FALSE(D().Ringing());
   EXPECT_TRUE(Slot(5).onset);
 }
 
@@ -72,11 +72,11 @@ TEST_F(DispatchTest, AutomaticStopComesAtFirstTickAfterTimes) {
   for (int ms : {2200, 2700, 3200, 3700, 4200, 4700}) {
     SetTime(7, 30, ms / 1000, ms % 1000);
     Tick();
-    EXPECT_TRUE(D().ringing) << ms;
+    EXPECT_TRUE(D().Ringing()) << ms;
   }
   SetTime(7, 30, 5, 200);
   Tick();
-  EXPECT_FALSE(D().ringing);
+  EXPECT_FALSE(D().Ringing());
   EXPECT_FALSE(Slot(1).onset) << "ring once disarms";
 }
 
@@ -88,17 +88,17 @@ TEST_F(DispatchTest, AutomaticStopWithinTheWindowRingsAgainWhenNotOnce) {
   FireAt(7, 30, 0, 100);
   SetTime(7, 30, 0, 600);
   Tick();
-  EXPECT_TRUE(D().ringing);
+  EXPECT_TRUE(D().Ringing());
   SetTime(7, 30, 1, 100);
   Tick();
-  EXPECT_FALSE(D().ringing);
+  EXPECT_FALSE(D().Ringing());
   EXPECT_TRUE(Slot(3).onset);
   SetTime(7, 30, 1, 600);
   Tick();
-  EXPECT_TRUE(D().ringing) << "still armed and still in its window";
+  EXPECT_TRUE(D().Ringing()) << "still armed and still in its window";
   SetTime(7, 30, 2, 100);
   Tick();
-  EXPECT_FALSE(D().ringing);
+  EXPECT_FALSE(D().Ringing());
 }
 
 TEST_F(DispatchTest, CountdownAcrossMidnightFiresAndCanBeStopped) {
@@ -109,14 +109,14 @@ TEST_F(DispatchTest, CountdownAcrossMidnightFiresAndCanBeStopped) {
   Slot(0).showclock = false;
   clock.Set(2026, 12, 16, 1, 0, 0, 400);
   Tick();
-  ASSERT_TRUE(D().ringing);
-  EXPECT_EQ(D().ringing_index, 0u);
+  ASSERT_TRUE(D().Ringing());
+  EXPECT_EQ(D().RingingIndex(), 0u);
   clock.Set(2026, 12, 16, 1, 0, 1, 500);
   form1->TrayIcon1MouseDown(TMouseButton::mbLeft, ssLeft, 0, 0);
-  EXPECT_TRUE(D().ringing) << "within its first two seconds";
+  EXPECT_TRUE(D().Ringing()) << "within its first two seconds";
   clock.Set(2026, 12, 16, 1, 0, 2, 100);
   form1->TrayIcon1MouseDown(TMouseButton::mbLeft, ssLeft, 0, 0);
-  EXPECT_FALSE(D().ringing);
+  EXPECT_FALSE(D().Ringing());
   EXPECT_FALSE(Slot(0).onset);
 }
 
@@ -128,10 +128,10 @@ TEST_F(DispatchTest, TimesAcrossMidnightCompareModuloOneDay) {
   Slot(0).showclock = false;
   clock.Set(2026, 12, 16, 0, 0, 0, 500);
   Tick();
-  ASSERT_TRUE(D().ringing);
+  ASSERT_TRUE(D().Ringing());
   clock.Set(2026, 12, 16, 0, 0, 1, 500);
   form1->TrayIcon1MouseDown(TMouseButton::mbLeft, ssLeft, 0, 0);
-  EXPECT_FALSE(D().ringing) << "2.5 s after the end";
+  EXPECT_FALSE(D().Ringing()) << "2.5 s after the end";
 
   // An alarm at 23:59 that stops itself after 60 seconds, at midnight.
   Arm(4, 23, 59);
@@ -141,13 +141,13 @@ TEST_F(DispatchTest, TimesAcrossMidnightCompareModuloOneDay) {
   Slot(4).showclock = false;
   clock.Set(2026, 12, 16, 23, 59, 0, 300);
   Tick();
-  ASSERT_TRUE(D().ringing);
+  ASSERT_TRUE(D().Ringing());
   clock.Set(2026, 12, 16, 23, 59, 59, 800);
   Tick();
-  EXPECT_TRUE(D().ringing);
+  EXPECT_TRUE(D().Ringing());
   clock.Set(2026, 12, 17, 0, 0, 0, 300);
   Tick();
-  EXPECT_FALSE(D().ringing);
+  EXPECT_FALSE(D().Ringing());
 }
 
 TEST_F(DispatchTest, BlinkSwapsPicturesFromTheTickAfterFiring) {
@@ -181,7 +181,7 @@ TEST_F(DispatchTest, SoundLoopsUntilTheStop) {
   player->FinishPlay();
   player->DeliverNotifications();
   EXPECT_EQ(player->plays, 2);
-  EXPECT_TRUE(D().ringing);
+  EXPECT_TRUE(D().Ringing());
   // The stop's own notifications do not start it again.
   SetTime(7, 30, 5);
   D().StopAlarm();
@@ -208,7 +208,7 @@ TEST_F(DispatchTest, UnplayableSoundIsReportedAndTheRestOfTheFiringGoesOn) {
   SetTime(7, 30, 0);
   Tick();
   EXPECT_EQ(messages.errors, QStringList{QStringLiteral("再生エラー")});
-  EXPECT_TRUE(D().ringing) << "it rings and blinks silently";
+  EXPECT_TRUE(D().Ringing()) << "it rings and blinks silently";
   EXPECT_TRUE(form1->State().alarm_shown);
   EXPECT_TRUE(ClockShown()) << "a silent alarm still opens the clock";
   SetTime(7, 30, 0, 500);
@@ -259,7 +259,7 @@ TEST_F(DispatchTest, WhatEachWayOfStoppingLeavesBehind) {
       Tick();
     else
       form1->TrayIcon1MouseDown(TMouseButton::mbLeft, ssLeft, 0, 0);
-    EXPECT_FALSE(D().ringing);
+    EXPECT_FALSE(D().Ringing());
     EXPECT_FALSE(player->playing);
     EXPECT_FALSE(form1->AlarmPictureShows());
     EXPECT_EQ(ClockShown(), c.clock_after);
@@ -273,14 +273,14 @@ TEST_F(DispatchTest, TrayPressBringsTheButtonForwardAndStopsOnlyAfterTheGuard) {
   FireAt(7, 30, 0);
   SetTime(7, 30, 2);
   form1->TrayIcon1MouseDown(TMouseButton::mbLeft, ssLeft, 0, 0);
-  EXPECT_TRUE(D().ringing);
+  EXPECT_TRUE(D().Ringing());
   EXPECT_EQ(desktop.foreground, static_cast<WindowHandle>(form1->winId()));
   // A double click (a click, then the double click itself): the first press
   // stops, the second only brings the button forward.
   SetTime(7, 30, 6);
   emit form1->TrayIcon1->activated(QSystemTrayIcon::Trigger);
   emit form1->TrayIcon1->activated(QSystemTrayIcon::DoubleClick);
-  EXPECT_FALSE(D().ringing);
+  EXPECT_FALSE(D().Ringing());
   EXPECT_EQ(player->stops, 1);
   EXPECT_EQ(desktop.set_calls, 3);
 }
@@ -310,7 +310,7 @@ TEST_F(DispatchTest, CountdownWithoutShowclockShowsTheCountdownFaceOnce) {
   SetTime(7, 30, 3);
   // The press that stops it shows the countdown face.
   form1->Image1MouseDown(TMouseButton::mbLeft, ssLeft, 5, 5);
-  EXPECT_FALSE(D().ringing);
+  EXPECT_FALSE(D().Ringing());
   EXPECT_TRUE(form1->State().show_countdown);
   EXPECT_TRUE(ClockShown());
   form1->Image1MouseUp(TMouseButton::mbLeft, 0, 5, 5);
@@ -330,7 +330,7 @@ TEST_F(DispatchTest, CountdownFiringClosesItsDialogAndShowsTheCountdownFace) {
   FireAt(9, 0, 1);
   EXPECT_FALSE(dialog.isVisible());
   EXPECT_TRUE(form1->State().show_countdown);
-  EXPECT_FALSE(D().countdown_fired);
+  EXPECT_FALSE(D().CountdownFired());
   EXPECT_TRUE(ClockShown());
 }
 

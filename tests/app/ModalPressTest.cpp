@@ -31,7 +31,7 @@ class ModalPressTest : public AppFixture {
   void FireAt(int h, int m, int s) {
     SetTime(h, m, s);
     Tick();
-    ASSERT_TRUE(D().ringing);
+    ASSERT_TRUE(D().Ringing());
   }
   // A press the modal window blocked, at a point of the button's window.
   ws::BlockedPress PressAt(QPoint at, Qt::MouseButton button) const {
@@ -87,7 +87,7 @@ TEST_F(ModalPressTest, APressUnderADialogStopsTheRingAndLeavesTheDialogAsItWas) 
 
     SetTime(7, 30, c.seconds_into_ring);
     form1->PressUnderModalWindow(PressAt(c.centre ? Centre() : Pedestal(), c.button));
-    EXPECT_EQ(D().ringing, !c.stops);
+    EXPECT_EQ(D().Ringing(), !c.stops);
     EXPECT_EQ(player->stops, stops_before + (c.stops ? 1 : 0)) << "the sound stops with the ring";
     EXPECT_EQ(form1->AlarmPictureShows(), false) << "the blinking shows the centre at the stop";
     EXPECT_EQ(clock_window->isVisible(), !c.stops) << "the clock the ring opened closes";
@@ -99,7 +99,7 @@ TEST_F(ModalPressTest, APressUnderADialogStopsTheRingAndLeavesTheDialogAsItWas) 
     EXPECT_EQ(edit->text(), QStringLiteral("07:45"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &dialog; }, 2000));
     other.hide();
-    if (D().ringing) D().StopAlarm();
+    if (D().Ringing()) D().StopAlarm();
   }
 }
 
@@ -113,7 +113,7 @@ TEST_F(ModalPressTest, NothingRingingAPressOnlyBringsTheDialogForward) {
     other.activateWindow();
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &other; }, 2000));
     form1->PressUnderModalWindow(PressAt(Centre(), button));
-    EXPECT_FALSE(D().ringing);
+    EXPECT_FALSE(D().Ringing());
     EXPECT_FALSE(clock_window->isVisible()) << "no clock opens: the release never comes";
     EXPECT_FALSE(form1->PopupMenu1->isVisible());
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &box; }, 2000));
@@ -134,13 +134,13 @@ TEST_F(ModalPressTest, ABoxNobodyAnswersForHoursLetsEveryRingBeStopped) {
     for (int slot = 1; slot <= 6; ++slot) {
       SCOPED_TRACE(testing::Message() << "day " << day << ", slot " << slot);
       FireAt(hours[slot - 1], 0, 1);
-      EXPECT_EQ(static_cast<int>(D().ringing_index), slot);
+      EXPECT_EQ(static_cast<int>(D().RingingIndex()), slot);
       // The ring goes on until a press: the blinking ticks under the box.
       SetTime(hours[slot - 1], 0, 30);
       Tick();
-      ASSERT_TRUE(D().ringing);
+      ASSERT_TRUE(D().Ringing());
       form1->PressUnderModalWindow(PressAt(Centre(), Qt::LeftButton));
-      EXPECT_FALSE(D().ringing);
+      EXPECT_FALSE(D().Ringing());
       ++rings;
       EXPECT_TRUE(box.isVisible());
     }

@@ -242,17 +242,17 @@ TEST_F(PressTest, PressStopsARingingSlotOnlyAfterItsFirstTwoSeconds) {
   a.time = EncodeTime(7, 30, 0);
   SetTime(7, 30, 0);
   Tick();
-  ASSERT_TRUE(D().ringing);
+  ASSERT_TRUE(D().Ringing());
   clock_window->hide();
   SetTime(7, 30, 1);
   form1->Image1MouseDown(TMouseButton::mbLeft, ssLeft, 4, 4);
-  EXPECT_TRUE(D().ringing);
+  EXPECT_TRUE(D().Ringing());
   EXPECT_TRUE(clock_window->isVisible());
   form1->Image1MouseUp(TMouseButton::mbLeft, 0, 4, 4);
 
   SetTime(7, 30, 3);
   form1->Image1MouseDown(TMouseButton::mbLeft, ssLeft, 4, 4);
-  EXPECT_FALSE(D().ringing);
+  EXPECT_FALSE(D().Ringing());
   EXPECT_TRUE(clock_window->isVisible());
   EXPECT_FALSE(a.onset);
 }

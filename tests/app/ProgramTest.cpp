@@ -15,8 +15,7 @@ TEST_F(ProgramTest, TheSessionManagersCommitRequestClosesTheButtonAndSavesLikeEx
   WriteIni("[timer2]\nonset=1\nhh=8\nmm=0\n");
   Program program(MakeServices(), dir.Dir());
   TForm1* f1 = program.form1();
-  // The dispatcher wakes only when the test says so.
-  f1->Dispatcher().SetWakeTimer(std::make_unique<ManualWakeTimer>());
+  // The dispatcher wakes only when the test says so (MakeServices).
   bool closed = false;
   f1->on_closed = [&] { closed = true; };
   f1->show();

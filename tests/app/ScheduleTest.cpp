@@ -48,17 +48,17 @@ TEST_F(ScheduleTest, WakesOnlyAsOftenAsTheArmedSlotsNeed) {
   // An early wake-up (the wall clock was behind) only waits again.
   SetTime(7, 29, 59, 990);
   D().DispatcherTimeout();
-  EXPECT_FALSE(D().ringing);
+  EXPECT_FALSE(D().Ringing());
   EXPECT_EQ(Interval(), 10);
 
   // Due: it fires, then ticks every 500 ms while it rings.
   SetTime(7, 30, 0);
   D().DispatcherTimeout();
-  ASSERT_TRUE(D().ringing);
+  ASSERT_TRUE(D().Ringing());
   EXPECT_EQ(Interval(), AlarmDispatcher::kBlinkMs);
   SetTime(7, 30, 3);
   form1->TrayIcon1MouseDown(TMouseButton::mbLeft, ssLeft, 0, 0);
-  EXPECT_FALSE(D().ringing);
+  EXPECT_FALSE(D().Ringing());
   EXPECT_FALSE(Slot(1).onset) << "rang once";
   EXPECT_EQ(Interval(), AlarmDispatcher::kIdleMs) << "after the ringing nothing is left";
 
@@ -83,7 +83,7 @@ TEST_F(ScheduleTest, WallClockJumpsAreHandledLikeTicking) {
   EXPECT_EQ(D().MsUntilNextSlot(), 3630000);
   EXPECT_EQ(Interval(), AlarmDispatcher::kSafetyMs);
   D().DispatcherTimeout();
-  EXPECT_FALSE(D().ringing);
+  EXPECT_FALSE(D().Ringing());
 
   // Set forward into the slot's window (or a resume there): it fires at
   // the next half-second tick at the latest, as with steady ticking.
@@ -91,7 +91,7 @@ TEST_F(ScheduleTest, WallClockJumpsAreHandledLikeTicking) {
   jumps->Jump();
   EXPECT_LE(Interval(), AlarmDispatcher::kBlinkMs);
   D().DispatcherTimeout();
-  EXPECT_TRUE(D().ringing);
+  EXPECT_TRUE(D().Ringing());
   SetTime(7, 30, 4);
   D().StopAlarm();
 
@@ -103,7 +103,7 @@ TEST_F(ScheduleTest, WallClockJumpsAreHandledLikeTicking) {
   clock.SetWallClock(std::floor(clock.Now()) + EncodeTime(7, 31, 0));
   jumps->Jump();
   D().DispatcherTimeout();
-  EXPECT_FALSE(D().ringing);
+  EXPECT_FALSE(D().Ringing());
   EXPECT_EQ(D().MsUntilNextSlot(), 86400000 - 60000);
   EXPECT_TRUE(Slot(1).onset);
 }
@@ -115,10 +115,10 @@ TEST_F(ScheduleTest, StoppedWithinItsWindowItRingsAgainAtTheNextTick) {
   Slot(3).one = false;
   SetTime(7, 30, 0, 100);
   D().DispatcherTimeout();
-  ASSERT_TRUE(D().ringing);
+  ASSERT_TRUE(D().Ringing());
   SetTime(7, 30, 1, 100);
   D().DispatcherTimeout();
-  EXPECT_FALSE(D().ringing);
+  EXPECT_FALSE(D().Ringing());
   // Not at once: half a second after this tick.
   EXPECT_GT(Interval(), 400);
   EXPECT_LE(Interval(), AlarmDispatcher::kBlinkMs);
@@ -159,6 +159,11 @@ class FollowingClock {
 TEST_F(ScheduleTest, ErrorBoxHeldOpenDoesNotStopTheClockwork) {
   // A slot whose sound cannot be played: "再生エラー" shows, and while the
   // box stays open the button blinks and the automatic stop comes.
+  // The real timer this time: the program started again on it.
+  form1.reset();
+  real_wake_timer = true;
+  Start();
+  form1->AlarmsChanged();
   Arm(1, 7, 30);
   Slot(1).sound = true;
   Slot(1).limit = true;
@@ -172,18 +177,17 @@ TEST_F(ScheduleTest, ErrorBoxHeldOpenDoesNotStopTheClockwork) {
     int boxes_open;
   };
   std::vector<Seen> seen;
-  // The real timer this time, each of its ticks watched.
-  D().SetWakeTimer(std::make_unique<QtWakeTimer>());
+  // Each tick of the real timer watched.
   const auto tick = D().Timer1().on_timeout;
   D().Timer1().on_timeout = [&, tick] {
     tick();
-    seen.push_back({D().ringing, form1->AlarmPictureShows(), messages.posted_boxes_open});
+    seen.push_back({D().Ringing(), form1->AlarmPictureShows(), messages.posted_boxes_open});
   };
   // Closes the box after the automatic stop, as a user might.
   bool closed = false;
   QTimer closer;
   QObject::connect(&closer, &QTimer::timeout, [&] {
-    if (D().ringing || Slot(1).onset) return;
+    if (D().Ringing() || Slot(1).onset) return;
     messages.ClosePostedBoxes();
     closed = true;
   });
@@ -202,7 +206,7 @@ TEST_F(ScheduleTest, ErrorBoxHeldOpenDoesNotStopTheClockwork) {
   ASSERT_TRUE(closed) << "the automatic stop never came";
   EXPECT_EQ(messages.errors, QStringList{QStringLiteral("再生エラー")});
   EXPECT_EQ(messages.posted_boxes_shown, 1);
-  EXPECT_FALSE(D().ringing);
+  EXPECT_FALSE(D().Ringing());
   EXPECT_FALSE(Slot(1).onset);
 
   // The ticks seen while the box was open: blinking, then the stop.

@@ -25,7 +25,7 @@ class SettingsMenuTest : public AppFixture {
  protected:
   TForm2& StartWithClock() {
     Start();
-    form2 = std::make_unique<TForm2>(form1->State(), clock, random);
+    form2 = std::make_unique<TForm2>(form1->State(), clock, random, screens);
     form1->SetClockForm(form2.get());
     return *form2;
   }

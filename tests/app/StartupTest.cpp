@@ -22,7 +22,7 @@ TEST_F(StartupTest, NoSettingsFileGivesTheDefaultButton) {
   EXPECT_TRUE(f.mnuonfront->isChecked());
   for (const Talarm& a : f.State().alarms) EXPECT_FALSE(a.onset);
   EXPECT_TRUE(messages.messages.isEmpty()) << messages.messages.join('|').toStdString();
-  EXPECT_FALSE(D().ringing);
+  EXPECT_FALSE(D().Ringing());
   EXPECT_FALSE(f.State().alarm_shown);
   EXPECT_EQ(f.windowTitle(), QStringLiteral("ポコリン"));
   EXPECT_TRUE(f.windowFlags().testFlag(Qt::Tool)) << "no taskbar entry";
@@ -57,7 +57,7 @@ TEST_F(StartupTest, AnAlarmDueUnderAStartUpBoxRingsUnderIt) {
     seen.wait = wake->IsActive() ? wake->Interval() : -1;
     clock.AdvanceMs(seen.wait);
     Tick();
-    seen.ringing = D().ringing;
+    seen.ringing = D().Ringing();
     seen.sound = player->playing;
     seen.clock = clock_window->isVisible();
     clock.AdvanceMs(AlarmDispatcher::kBlinkMs);
@@ -70,7 +70,7 @@ TEST_F(StartupTest, AnAlarmDueUnderAStartUpBoxRingsUnderIt) {
   EXPECT_TRUE(seen.sound);
   EXPECT_TRUE(seen.clock);
   EXPECT_TRUE(seen.blinked);
-  EXPECT_TRUE(D().ringing) << "still ringing after the box";
+  EXPECT_TRUE(D().Ringing()) << "still ringing after the box";
 }
 
 TEST_F(StartupTest, ButtonIsKeptOnTheScreen) {
@@ -98,7 +98,7 @@ const std::vector<QRect> kThreeMonitors = {
     {0, 0, 1920, 1080}, {-1280, 0, 1280, 1024}, {1920, 0, 1024, 768}};
 
 TEST_F(StartupTest, ButtonKeepsItsPlaceOnAnyMonitorAndComesOntoTheNearestFromNone) {
-  ws::OverrideMonitors(kThreeMonitors);
+  screens.monitors = kThreeMonitors;
   struct Case {
     int left, top;
     QPoint expected;
@@ -121,22 +121,22 @@ TEST_F(StartupTest, ButtonKeepsItsPlaceOnAnyMonitorAndComesOntoTheNearestFromNon
 }
 
 TEST_F(StartupTest, MonitorUnpluggedWhileRunningBringsTheButtonOntoARemainingOne) {
-  ws::OverrideMonitors(kThreeMonitors);
+  screens.monitors = kThreeMonitors;
   WriteIni("[pos]\nleft=2500\ntop=60\n");
   TForm1& f = Start();
   // The right monitor's dialogs and clock are centred on it.
-  EXPECT_EQ(ws::ScreenRect(), QRect(1920, 0, 1024, 768));
-  EXPECT_EQ(ws::CentredOnScreen(QSize(400, 400)), QPoint(2232, 184));
+  EXPECT_EQ(screens.ScreenRect(), QRect(1920, 0, 1024, 768));
+  EXPECT_EQ(screens.CentredOnScreen(QSize(400, 400)), QPoint(2232, 184));
   // Rearranged without a change for the button: it stays.
-  ws::OverrideMonitors({kThreeMonitors[0], kThreeMonitors[2]});
+  screens.monitors = {kThreeMonitors[0], kThreeMonitors[2]};
   f.MonitorsChanged();
   EXPECT_EQ(f.pos(), QPoint(2500, 60));
   // The right monitor goes: the button comes onto the primary, 50 pixels in
   // from the edge it now lies beyond, and the screen is the primary's.
-  ws::OverrideMonitors({kThreeMonitors[0], kThreeMonitors[1]});
+  screens.monitors = {kThreeMonitors[0], kThreeMonitors[1]};
   f.MonitorsChanged();
   EXPECT_EQ(f.pos(), QPoint(1870, 60));
-  EXPECT_EQ(ws::ScreenRect(), QRect(0, 0, 1920, 1080));
+  EXPECT_EQ(screens.ScreenRect(), QRect(0, 0, 1920, 1080));
   f.close();
   const IniFile ini(dir.File(QStringLiteral("tickwell.ini")));
   EXPECT_EQ(ini.ReadInteger(QStringLiteral("pos"), QStringLiteral("left"), 0), 1870);
@@ -197,7 +197,7 @@ TEST_F(StartupTest, ExitSavesDisarmedOneShotSlotAndNotTheCountdown) {
   f.State().alarms[0].onset = true;
   SetTime(7, 30, 0);
   Tick();
-  ASSERT_TRUE(D().ringing);
+  ASSERT_TRUE(D().Ringing());
   SetTime(7, 30, 3);
   D().StopAlarm();
   bool closed = false;

@@ -15,30 +15,30 @@
 #include "core/SharedState.h"
 #include "countdown/CdnDial.h"
 #include "countdown/TForm_cdntimer.h"
-#include "platform/Application.h"
 #include "platform/Canvas.h"
 #include "platform/Clock.h"
 #include "platform/Controls.h"
+#include "platform/ExceptionHook.h"
 #include "platform/SpeedButton.h"
 #include "platform/SpinEdit.h"
 #include "platform/WindowServices.h"
 #include "support/FakeButtonHost.h"
 #include "support/SettableClock.h"
+#include "support/TestScreens.h"
 
 namespace {
 
 class CdnTimerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ws::OverrideScreenSize(QSize(1280, 1024));
+    screens.SetSize(QSize(1280, 1024));
     clock.Set(2026, 12, 15, 12, 0, 0);
     state.alarms[0].one = true;
-    dialog = std::make_unique<TForm_cdntimer>(state, clock, host);
+    dialog = std::make_unique<TForm_cdntimer>(state, clock, host, screens);
   }
   void TearDown() override {
     dialog.reset();
     SetExceptionHook(nullptr);
-    ws::OverrideScreenSize(QSize());
   }
 
   void SetTime(int h, int m, int s, int ms = 0) {
@@ -71,6 +71,7 @@ class CdnTimerTest : public ::testing::Test {
   ScratchDir dir;
   FakeButtonHost host{dir.Dir()};
   SettableClock clock;
+  TestScreens screens;
   SharedState state;
   std::unique_ptr<TForm_cdntimer> dialog;
 };
@@ -131,7 +132,7 @@ TEST_F(CdnTimerTest, BadDurationsInTheFileAreClampedOrDefaulted) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    dialog = std::make_unique<TForm_cdntimer>(state, clock, host);
+    dialog = std::make_unique<TForm_cdntimer>(state, clock, host, screens);
     Countdown().onset = false;
     WriteIni(c.ini);
     Open();

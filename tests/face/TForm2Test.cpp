@@ -16,29 +16,29 @@
 #include "face/CountdownFace.h"
 #include "face/Sprites.h"
 #include "face/TForm2.h"
-#include "platform/Application.h"
 #include "platform/Canvas.h"
 #include "platform/Clock.h"
+#include "platform/ExceptionHook.h"
 #include "platform/WindowServices.h"
 #include "support/ClockWindowProbe.h"
 #include "support/ScriptedRandom.h"
 #include "support/SettableClock.h"
+#include "support/TestScreens.h"
 
 namespace {
 
 class TForm2Test : public ::testing::Test {
  protected:
   void SetUp() override {
-    ws::OverrideScreenSize({1024, 768});
+    screens.SetSize({1024, 768});
     clock.Set(2024, 5, 3, 10, 8, 30);
   }
   void TearDown() override {
     form.reset();
-    ws::OverrideScreenSize({});
   }
 
   TForm2& Make() {
-    form = std::make_unique<TForm2>(state, clock, random);
+    form = std::make_unique<TForm2>(state, clock, random, screens);
     watch = new DiscWatch(*form);
     return *form;
   }
@@ -118,6 +118,7 @@ class TForm2Test : public ::testing::Test {
 
   SharedState state;
   SettableClock clock;
+  TestScreens screens;
   ScriptedRandom random;
   std::unique_ptr<TForm2> form;
   DiscWatch* watch = nullptr;  // the window's own
@@ -142,7 +143,7 @@ TEST_F(TForm2Test, ShowingCentresTheWindowAtTwiceTheRadius) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "a=" << c.a);
-    ws::OverrideScreenSize(c.screen);
+    screens.SetSize(c.screen);
     state.tokei_size = c.a;
     Make();
     form->show();
@@ -156,9 +157,9 @@ TEST_F(TForm2Test, ShowingCentresTheWindowAtTwiceTheRadius) {
 TEST_F(TForm2Test, ShowingCentresTheWindowOnTheMonitorOfTheButton) {
   // Two monitors side by side; the window whose monitor is the screen (the
   // desktop button) stands on the right one, then on the left one.
-  ws::OverrideMonitors({{0, 0, 1024, 768}, {1024, 0, 1024, 768}});
+  screens.monitors = {{0, 0, 1024, 768}, {1024, 0, 1024, 768}};
   QWidget button;
-  ws::SetScreenAnchor(&button);
+  screens.SetAnchor(&button);
   state.tokei_size = 200;
   Make();
   button.setGeometry(1500, 60, 47, 47);
@@ -168,7 +169,7 @@ TEST_F(TForm2Test, ShowingCentresTheWindowOnTheMonitorOfTheButton) {
   button.setGeometry(1000, 60, 47, 47);  // mostly on the left monitor
   form->show();
   EXPECT_EQ(form->geometry(), QRect(312, 184, 400, 400));
-  ws::SetScreenAnchor(nullptr);
+  screens.SetAnchor(nullptr);
 }
 
 TEST_F(TForm2Test, OpeningGrowsTheDiscFromTheCentreToTheFullWindow) {
@@ -327,7 +328,7 @@ TEST_F(TForm2Test, CountdownPreviewTargetsThreeHoursFortyFiveAheadWithoutSprites
 }
 
 TEST_F(TForm2Test, TheTickRunsOnlyWhileTheWindowShows) {
-  form = std::make_unique<TForm2>(state, clock, random);
+  form = std::make_unique<TForm2>(state, clock, random, screens);
   QTimer& tick = RedrawTick(*form);
   EXPECT_FALSE(tick.isActive()) << "hidden from the start: no wake-up";
   state.alarm_shown = true;

@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "TestSupport.h"
-#include "platform/Application.h"
+#include "platform/DisplayChoice.h"
 
 namespace {
 

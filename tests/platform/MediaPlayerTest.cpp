@@ -26,7 +26,7 @@
 
 #include "MidiFiles.h"
 #include "TestSupport.h"
-#include "platform/Application.h"
+#include "platform/MediaError.h"
 #include "platform/MediaPlayer.h"
 #include "platform/SoundModule.h"
 #include "support/FakeMediaPlayer.h"

@@ -9,12 +9,16 @@
 #include "TestSupport.h"
 #include "platform/Color.h"
 #include "settings/TAboutBox.h"
+#include "support/TestScreens.h"
 
 namespace {
 
+// The box is centred on the monitors the toolkit reports.
+const TestScreens screens;
+
 TEST(AboutBoxTest, ShowsNameVersionAndALinkToTheHelpPage) {
   ScratchDir dir;
-  TAboutBox box(dir.Dir());
+  TAboutBox box(dir.Dir(), screens);
   EXPECT_EQ(box.windowTitle(), QStringLiteral("バージョン情報"));
   EXPECT_EQ(box.size(), QSize(288, 175));
   EXPECT_EQ(box.minimumSize(), box.maximumSize());
@@ -37,7 +41,7 @@ TEST(AboutBoxTest, EachClickOpensThePageAndTheLinkStaysPurpleUntilClosed) {
   ScratchDir dir;
   std::vector<QUrl> opened;
   {
-    TAboutBox box(dir.Dir());
+    TAboutBox box(dir.Dir(), screens);
     box.open_document = [&opened](const QUrl& url) { opened.push_back(url); };
     box.Label2Click();
     box.Label2Click();
@@ -48,7 +52,7 @@ TEST(AboutBoxTest, EachClickOpensThePageAndTheLinkStaysPurpleUntilClosed) {
     EXPECT_EQ(box.result(), QDialog::Accepted);
   }
   // The next opening is a new box with a blue link.
-  TAboutBox again(dir.Dir());
+  TAboutBox again(dir.Dir(), screens);
   EXPECT_EQ(again.Label2->palette().color(QPalette::WindowText), ToQColor(clBlue));
   // With no handler at all the click still does its part.
   again.open_document = nullptr;

@@ -11,9 +11,10 @@
 #include <exception>
 #include <vector>
 
-#include "platform/Application.h"
 #include "platform/Color.h"
+#include "platform/ExceptionHook.h"
 #include "settings/TForm_color.h"
+#include "support/TestScreens.h"
 
 namespace {
 
@@ -36,7 +37,8 @@ class ColorChooserTest : public ::testing::Test {
     QCoreApplication::sendEvent(edit, &press);
   }
 
-  TForm_color dlg;
+  TestScreens screens;
+  TForm_color dlg{screens};
   int hook_calls = 0;
 };
 

@@ -16,8 +16,8 @@
 #include "TestSupport.h"
 #include "core/SharedState.h"
 #include "face/TForm2.h"
-#include "platform/Application.h"
 #include "platform/Clock.h"
+#include "platform/ExceptionHook.h"
 #include "platform/WindowServices.h"
 #include "settings/TForm_color.h"
 #include "settings/Tform_settei.h"
@@ -25,6 +25,7 @@
 #include "support/RecordingMessageService.h"
 #include "support/ScriptedRandom.h"
 #include "support/SettableClock.h"
+#include "support/TestScreens.h"
 
 // A settings dialog over a scratch folder, a real clock window with a
 // settable clock, recorded message boxes and file dialogs, and an error hook
@@ -32,7 +33,7 @@
 class SettingsFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    ws::OverrideScreenSize({1024, 768});
+    screens.SetSize({1024, 768});
     clock.Set(2026, 12, 15, 10, 0, 0);
     state.daiza_path = dir.File(QStringLiteral("daiza.bmp"));
     state.button_path = dir.File(QStringLiteral("button.bmp"));
@@ -53,13 +54,12 @@ class SettingsFixture : public ::testing::Test {
     color.reset();
     form2.reset();
     SetExceptionHook(nullptr);
-    ws::OverrideScreenSize({});
   }
 
   Tform_settei& Open() {
-    if (!form2) form2 = std::make_unique<TForm2>(state, clock, random);
-    if (!color) color = std::make_unique<TForm_color>();
-    settei = std::make_unique<Tform_settei>(state, host, *form2, *color, messages);
+    if (!form2) form2 = std::make_unique<TForm2>(state, clock, random, screens);
+    if (!color) color = std::make_unique<TForm_color>(screens);
+    settei = std::make_unique<Tform_settei>(state, host, *form2, *color, messages, screens);
     return *settei;
   }
 
@@ -91,6 +91,7 @@ class SettingsFixture : public ::testing::Test {
 
   ScratchDir dir;
   SettableClock clock;
+  TestScreens screens;
   ScriptedRandom random;
   RecordingMessageService messages;
   SharedState state;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/FakeMediaPlayer.h"
 
-#include "platform/Application.h"
+#include "platform/MediaError.h"
 
 void FakeMediaPlayer::Open() {
   ++opens;

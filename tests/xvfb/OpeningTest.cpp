@@ -41,7 +41,7 @@ class OpeningXvfbTest : public ::testing::Test {
     int error_base = 0;
     ASSERT_TRUE(XShapeQueryExtension(observer_, &shape_event_base_, &error_base));
     clock_.Set(2024, 5, 3, 10, 8, 30);
-    form_ = std::make_unique<TForm2>(state_, clock_, random_);
+    form_ = std::make_unique<TForm2>(state_, clock_, random_, screens_);
     watch_ = new DiscWatch(*form_);
     window_ = static_cast<Window>(form_->winId());
     XShapeSelectInput(observer_, window_, ShapeNotifyMask);
@@ -102,6 +102,7 @@ class OpeningXvfbTest : public ::testing::Test {
   SharedState state_;
   SettableClock clock_;
   StdRandom random_;
+  SystemScreens screens_;
   std::unique_ptr<TForm2> form_;
   DiscWatch* watch_ = nullptr;  // the window's own
   Display* observer_ = nullptr;
@@ -111,7 +112,7 @@ class OpeningXvfbTest : public ::testing::Test {
 };
 
 TEST_F(OpeningXvfbTest, EveryDiscReachesTheServerWhileTheWindowOpens) {
-  ASSERT_EQ(ws::ScreenSize(), QSize(1024, 768))
+  ASSERT_EQ(SystemScreens().ScreenSize(), QSize(1024, 768))
       << "run under xvfb-run -s \"-screen 0 1024x768x24\"";
   const int a = state_.tokei_size;
   std::vector<int> late;  // radii whose disc had not reached the server during their step
