@@ -123,8 +123,8 @@ on system org.freedesktop.login1 /org/freedesktop/login1 Sleep boolean:true
 sleep 1
 clock_at 08:10:00
 sleep 1.5
-on system org.freedesktop.login1 /org/freedesktop/login1 Sleep boolean:false
 check "no box before the resume ($(boxes))" $([ "$(boxes)" -eq 0 ]; echo $?)
+on system org.freedesktop.login1 /org/freedesktop/login1 Sleep boolean:false
 waitfor 20 bash -c '[ "$(boxes)" -eq 1 ]'
 status=$?
 check "at the resume one box shows ($(boxes))" $status
