@@ -10,7 +10,7 @@
 #     changes while the program runs;
 #  2. a window opened and raised over the button, and over the clock while it
 #     shows, covers neither while 常に最前面に表示 is on, and covers the
-#     button when it is off;
+#     button when it is off (and not once it is on again);
 #  3. a press shows the clock, the release hides it, and the window that had
 #     the keyboard (a Qt window beside the button, an xmessage, a GTK window)
 #     has it again afterwards;
@@ -545,6 +545,11 @@ check "with 常に最前面に表示 off the button shows" $?
 raise "$typing"
 check_press "always on top off"
 check_cover_button 0 "always on top off"
+# Turned on again from the button's menu (its fourth entry).
+menu_keys $bx $by Down Down Down Down Return
+check "常に最前面に表示 on again from the menu" \
+  $(waitfor 10 grep -q -x 'onfront=1' "$prog/tickwell.ini"; echo $?)
+check_cover_button 1 "always on top on again"
 stop_run "the program, always on top off" $pid "$work/log"
 pid=""
 
