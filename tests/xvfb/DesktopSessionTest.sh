@@ -10,9 +10,10 @@
 #     changes while the program runs;
 #  2. a window opened and raised over the button, and over the clock while it
 #     shows, covers neither while 常に最前面に表示 is on, and covers the
-#     button when it is off;
+#     button when it is off (and not once it is on again);
 #  3. a press shows the clock, the release hides it, and the window that had
-#     the keyboard (a Qt window beside the button) has it again afterwards;
+#     the keyboard (a Qt window beside the button, an xmessage, a GTK window)
+#     has it again afterwards;
 #  4. the tray icon docks in the panel's notification area and shows the
 #     program's picture there; a right press opens the menu at the mouse,
 #     a left press stops a ring (under a faked clock).
@@ -214,6 +215,35 @@ has_keyboard() {  # the probe (or WINDOW) has the keyboard (and is the active wi
   [ -z "${wm[*]}" ] || [ "$(active_window)" = "$w" ]
 }
 
+# The mouse comes onto the button's centre from (X, Y), to another pixel of
+# it each time: the program sees nothing of the mouse while it is over other
+# windows, and the toolkit takes a move to the place where it last saw the
+# mouse for no move at all.
+landing=0
+come_to_centre() {  # come_to_centre X Y
+  landing=$((landing % 3 + 1))
+  xdotool mousemove "$1" "$2" sleep 0.3 mousemove $((bx + landing)) $((by - landing))
+  sleep 0.5
+}
+
+# A GTK window with a text entry, where the user types: prints its pid.
+open_gtk() {  # open_gtk TITLE X Y
+  NO_AT_BRIDGE=1 GDK_BACKEND=x11 /usr/bin/python3 - "$@" >>"$(log_of gtk)" 2>&1 <<'PY' &
+import sys
+import gi
+gi.require_version("Gtk", "3.0")
+from gi.repository import Gtk
+window = Gtk.Window(title=sys.argv[1])
+window.set_default_size(200, 60)
+window.move(int(sys.argv[2]), int(sys.argv[3]))
+window.add(Gtk.Entry())
+window.connect("destroy", Gtk.main_quit)
+window.show_all()
+Gtk.main()
+PY
+  echo $!
+}
+
 # 3. Press and hold on the button: the clock shows (the top of its dial is
 # drawn), is not covered by a window raised meanwhile (2.), closes on the
 # release, and the keyboard is back with the probe. With "resting", the
@@ -221,22 +251,41 @@ has_keyboard() {  # the probe (or WINDOW) has the keyboard (and is the active wi
 # keyboard went to another window after that, the mouse not moving (a
 # window activated from the keyboard): an xmessage, which, unlike the Qt
 # probe, leaves a window manager that prevents focus stealing no reason to
-# refuse the keyboard to the window the mouse came from.
-check_press() {  # check_press WHEN [resting]
+# refuse the keyboard to the window the mouse came from. With "closed", the
+# last window of a workspace closes first, and the window manager gives the
+# keyboard to a window of its choice (marco: its bottom panel); the mouse
+# comes onto the button from elsewhere, and then a GTK window opens and
+# takes the keyboard, the mouse resting on the button.
+check_press() {  # check_press WHEN [resting | closed]
   local from opened over around target=$typing message=""
   if [ "${2:-}" = resting ]; then
     open_cover 100x100+40+400
-    xdotool mousemove $((cover_x + 50)) $((cover_y + 50)) sleep 0.3 mousemove $bx $by
-    sleep 0.5
+    come_to_centre $((cover_x + 50)) $((cover_y + 50))
     xmessage -geometry +300+330 "typing here" >>"$(log_of xmessage)" 2>&1 &
     message=$!
     helpers+=($message)
     target=$(wait_window 100 --onlyvisible '^xmessage$')
     raise "$target"
+  elif [ "${2:-}" = closed ]; then
+    # (On a workspace of its own, as the last window there.)
+    [ -n "$workspaces" ] && switch_to 1
+    open_cover 100x100+40+400
+    close_cover
+    sleep 1
+    come_to_centre 100 600
+    local before
+    before=$(active_window)
+    message=$(open_gtk gtk-typing 300 330)
+    helpers+=($message)
+    target=$(wait_window 200 --onlyvisible '^gtk-typing$')
+    # (Without a window manager nothing gives it the keyboard.)
+    [ -n "${wm[*]}" ] || raise "$target"
+    check "$1: the GTK window has the keyboard (active at the move: $before$(xprop -id "$before" WM_CLASS 2>/dev/null | sed -n 's/.*= / /p'))" \
+      $(waitfor 5 has_keyboard "$target"; echo $?)
   fi
   from=$(wc -l <"$probe_out")
-  # (A move to where the mouse already is would still tell the program.)
-  [ "${2:-}" = resting ] || xdotool mousemove $bx $by sleep 0.2
+  # (Onto the centre; where the mouse is there already, this tells nothing.)
+  [ -z "$message" ] && xdotool mousemove $bx $by sleep 0.2
   xdotool mousedown 1
   waitfor 10 window_shown 400x400
   shot_until 10 clock lit clock 512 200
@@ -268,6 +317,7 @@ check_press() {  # check_press WHEN [resting]
     close_cover
     kill -TERM "$message" 2>/dev/null
     wait "$message" 2>/dev/null
+    [ "${2:-}" = closed ] && [ -n "$workspaces" ] && switch_to 0
     raise "$typing"
   fi
   return 0
@@ -424,6 +474,7 @@ raise "$typing"
 check_press first
 check_press again
 check_press "the mouse resting on the button" resting
+check_press "a window closed, the mouse on the button, a GTK window opened" closed
 
 # --- 4. The tray icon.
 if [ -n "$tray" ]; then
@@ -494,6 +545,11 @@ check "with 常に最前面に表示 off the button shows" $?
 raise "$typing"
 check_press "always on top off"
 check_cover_button 0 "always on top off"
+# Turned on again from the button's menu (its fourth entry).
+menu_keys $bx $by Down Down Down Down Return
+check "常に最前面に表示 on again from the menu" \
+  $(waitfor 10 grep -q -x 'onfront=1' "$prog/tickwell.ini"; echo $?)
+check_cover_button 1 "always on top on again"
 stop_run "the program, always on top off" $pid "$work/log"
 pid=""
 

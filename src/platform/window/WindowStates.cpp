@@ -24,16 +24,45 @@ using x11::kSourcePager;
 using x11::SendToWindowManager;
 using x11::X11Display;
 
+// Whether the running window manager takes GNOME's layer requests
+// (_WIN_LAYER among the root window's _WIN_PROTOCOLS), as IceWM does.
+bool TakesLayerRequests(Display* dpy) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool found = false;
+  if (XGetWindowProperty(dpy, DefaultRootWindow(dpy), XInternAtom(dpy, "_WIN_PROTOCOLS", False), 0,
+                         64, False, XA_ATOM, &type, &format, &count, &after, &data) == Success &&
+      type == XA_ATOM && format == 32 && data) {
+    const Atom layer = XInternAtom(dpy, "_WIN_LAYER", False);
+    const auto* atoms = reinterpret_cast<const unsigned long*>(data);
+    for (unsigned long i = 0; i < count && !found; ++i) found = atoms[i] == layer;
+  }
+  if (data) XFree(data);
+  return found;
+}
+
+// GNOME's layer of ordinary windows.
+constexpr long kNormalLayer = 4;
+
 // Asks the window manager to add or remove the "above" state of a mapped
 // window (EWMH _NET_WM_STATE); the toolkit's own flag covers windows that are
-// not mapped yet.
+// not mapped yet. IceWM puts a window mapped with the above state in its
+// "on top" layer as the layer the window asked for, which no later
+// _NET_WM_STATE request changes (a removal leaves the window, and its above
+// state, as they were); it takes the window back to the ordinary layer
+// when asked for that layer itself.
 void SendAboveState(QWidget* w, bool on) {
   Display* dpy = X11Display();
   if (!dpy || !w->isVisible()) return;
-  SendToWindowManager(dpy, static_cast<Window>(w->winId()), "_NET_WM_STATE",
+  const auto id = static_cast<Window>(w->winId());
+  SendToWindowManager(dpy, id, "_NET_WM_STATE",
                       on ? 1 : 0,  // _NET_WM_STATE_ADD / _REMOVE
                       static_cast<long>(XInternAtom(dpy, "_NET_WM_STATE_ABOVE", False)), 0,
                       kSourcePager);
+  if (!on && TakesLayerRequests(dpy))
+    SendToWindowManager(dpy, id, "_WIN_LAYER", kNormalLayer, CurrentTime);
   XFlush(dpy);
 }
 
