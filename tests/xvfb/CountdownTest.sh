@@ -105,12 +105,8 @@ check "the button blinks ($seen)" $([ "$kinds" -ge 2 ]; echo $?)
 
 # --- A press after its first two seconds stops it; slot 0 is disarmed, so
 # the mark goes.
-rest=$((2300 - ($(date +%s%N) - rang) / 1000000))
-[ "$rest" -le 0 ] || sleep "$(awk -v ms="$rest" 'BEGIN {print ms / 1000}')"
-# A press as a hand makes it: held a moment.
-xdotool mousemove 382 142 mousedown 1
-sleep 0.4
-xdotool mouseup 1
+past_guard $rang
+press_and_hold 382 142
 waitfor 10 clock_closed
 shot stopped1
 sleep 0.6

@@ -116,12 +116,8 @@ check "red and blue balls on the face" $([ "$reds" -gt 200 ] && [ "$blues" -gt 2
 # A press on the centre after the first two seconds stops the alarm (one
 # within them would not): the rest of the two seconds, and a little more,
 # is waited for.
-rest=$((2300 - ($(date +%s%N) - rang) / 1000000))
-[ "$rest" -le 0 ] || sleep "$(awk -v ms="$rest" 'BEGIN {print ms / 1000}')"
-# A press as a hand makes it: held a moment.
-xdotool mousemove 382 142 mousedown 1
-sleep 0.4
-xdotool mouseup 1
+past_guard $rang
+press_and_hold 382 142
 waitfor 10 clock_closed
 shot stopped1
 # Two looks more than a blink's 500 ms apart.

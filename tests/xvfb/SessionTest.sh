@@ -238,9 +238,8 @@ xdotool key Escape
 waitfor 15 bash -c '! menu_geometry' 
 # A double click on the tray icon: the first press stops the alarm, the
 # second only brings the button forward. A press stops it only after its
-# first two seconds: the rest of them (and a little more) is waited for.
-rest=$((2300 - ($(date +%s%N) - rang) / 1000000))
-[ "$rest" -le 0 ] || sleep "$(awk -v ms="$rest" 'BEGIN {print ms / 1000}')"
+# first two seconds.
+past_guard $rang
 xdotool mousemove $(tray_icon_centre) click --repeat 2 --delay 80 1
 waitfor 10 clock_closed
 # Blinking swaps the centre every 500 ms: four looks over more than a

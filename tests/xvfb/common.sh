@@ -201,6 +201,19 @@ screen_origin() {  # screen_origin WINDOW
   if [ -z "$1" ]; then echo none; return 1; fi
   xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} END{print x, y}'
 }
+# A press stops a ring only after the ring's first two seconds: waits for
+# the rest of them (and a little more) after the ring began at RANG (date
+# +%s%N).
+past_guard() {  # past_guard RANG
+  local rest=$((2300 - ($(date +%s%N) - $1) / 1000000))
+  [ "$rest" -le 0 ] || sleep "$(awk -v ms="$rest" 'BEGIN {print ms / 1000}')"
+}
+# A press at (X, Y) as a hand makes it: held a moment.
+press_and_hold() {  # press_and_hold X Y
+  xdotool mousemove "$1" "$2" mousedown 1
+  sleep 0.4
+  xdotool mouseup 1
+}
 # Drags with the left button from (X, Y) by (DX, DY) in four steps, as a
 # hand does.
 drag() {  # drag X Y DX DY
