@@ -99,6 +99,7 @@ void TForm1::CreateComponents() {
                           services_.make_player ? services_.make_player() : nullptr,
                           services_.make_wake_timer ? services_.make_wake_timer() : nullptr,
                           services_.make_clock_jumps ? services_.make_clock_jumps() : nullptr, this);
+  ConnectDispatcher();
 
   PopupMenu1 = new QMenu(this);
   // Captions are shown as written: no accelerator letters of their own.
@@ -476,28 +477,33 @@ void TForm1::ShowClockWindow() {
 
 bool TForm1::ClockWindowHidden() const { return clock_window_ && !clock_window_->isVisible(); }
 
+void TForm1::ConnectDispatcher() {
+  // Slot 0 fired: the countdown dialog closes if it shows.
+  connect(dispatcher_, &AlarmDispatcher::ringBegan, this, [this](int slot) {
+    if (slot == 0 && countdown_dialog_ && countdown_dialog_->isVisible()) countdown_dialog_->close();
+  });
+  connect(dispatcher_, &AlarmDispatcher::clockWantedForRing, this,
+          [this] { OpenClockWindowForAlarm(); });
+  connect(dispatcher_, &AlarmDispatcher::blinkChanged, this, &TForm1::ShowBlink);
+  connect(dispatcher_, &AlarmDispatcher::ringStopped, this, [this](bool hide_clock) {
+    if (hide_clock && clock_window_) clock_window_->hide();
+  });
+  // A ring-once slot was disarmed: the "T" mark is drawn again.
+  connect(dispatcher_, &AlarmDispatcher::slotDisarmed, this, [this] {
+    ReloadCentrePicture();
+    DrawTimerMarks();
+  });
+}
+
 void TForm1::OpenClockWindowForAlarm() {
   ShowClockWindow();
   if (clock_window_) ws::SetTopMost(clock_window_, true);
-}
-
-void TForm1::HideClockWindow() {
-  if (clock_window_) clock_window_->hide();
-}
-
-void TForm1::CloseCountdownDialog() {
-  if (countdown_dialog_ && countdown_dialog_->isVisible()) countdown_dialog_->close();
 }
 
 void TForm1::ShowBlink(bool alarm_picture) {
   Image3->setVisible(alarm_picture);
   Image1->setVisible(!alarm_picture);
   repaint();
-}
-
-void TForm1::SlotDisarmed() {
-  ReloadCentrePicture();
-  DrawTimerMarks();
 }
 
 void TForm1::StopRingWithoutClock() {
