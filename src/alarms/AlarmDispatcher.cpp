@@ -385,7 +385,7 @@ void AlarmDispatcher::FireSlot(int i, long long since_due) {
       ReportPlayError(std::current_exception());
     }
   }
-  if (view_.ClockWindowHidden()) state_.alarm_shown = true;
+  if (view_.ClockWindowHidden()) state_.showing.alarm_shown = true;
   if (ring_.showclock) {
     if (i == 0) countdown_fired_ = true;
     emit clockWantedForRing(i == 0);
@@ -457,7 +457,7 @@ void AlarmDispatcher::StopAlarm() {
     mp1_->Close();
   }
   const bool hide_clock = ring_.showclock && ring_.limit;
-  if (hide_clock) state_.alarm_shown = false;
+  if (hide_clock) state_.showing.alarm_shown = false;
   emit ringStopped(hide_clock);
   if (hide_clock) countdown_fired_ = false;
   // A slot set anew while it rang keeps its new arming.

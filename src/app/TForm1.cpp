@@ -169,8 +169,8 @@ void TForm1::LoadState() {
   mnuonfront->setChecked(placement.onfront);
   state_.alarms[0].one = true;
   state_.alarms[0].onset = false;
-  state_.alarm_shown = false;
-  state_.countdown_preview = false;
+  state_.showing.alarm_shown = false;
+  state_.showing.countdown_preview = false;
   // Alarms ring from here on, under the start-up message boxes too.
   dispatcher_->Start();
 }
@@ -446,7 +446,7 @@ void TForm1::Image1MouseUp(TMouseButton, TShiftState, int, int) {
   shift_at_press = false;
   SetRestingLayout();
   if (clock_window_) clock_window_->hide();
-  state_.alarm_shown = false;
+  state_.showing.alarm_shown = false;
   if (saved_foreground) services_.desktop.SetForegroundWindow(saved_foreground);
   if (date_hint) {
     delete date_hint;
@@ -455,7 +455,7 @@ void TForm1::Image1MouseUp(TMouseButton, TShiftState, int, int) {
 }
 
 void TForm1::ShowClockWindow() {
-  state_.show_effect = effect_day && services_.random.Next(5) == 0;
+  state_.showing.show_effect = effect_day && services_.random.Next(5) == 0;
   // Timed on a clock that the wall clock's setting leaves alone and that
   // runs on through a suspend: a clock set back makes no press quick, and a
   // press after the machine slept is not quick either.
@@ -465,9 +465,9 @@ void TForm1::ShowClockWindow() {
   press.shift = shift_at_press;
   press.since_release_ms =
       last_release_boot_ms ? services_.clock.BoottimeMs() - *last_release_boot_ms : -1;
-  press.previous_countdown = state_.show_countdown;
+  press.previous_countdown = state_.showing.show_countdown;
   press.countdown_fired = dispatcher_->CountdownFired();
-  state_.show_countdown = ShowsCountdownFace(press);
+  state_.showing.show_countdown = ShowsCountdownFace(press);
   if (clock_window_) clock_window_->show();
   dispatcher_->CountdownFaceShown();
 }
@@ -510,7 +510,7 @@ void TForm1::StopRingWithoutClock() {
   if (!dispatcher_->Ringing() || !dispatcher_->StopGuardPasses()) return;
   dispatcher_->StopAlarm();
   if (clock_window_) clock_window_->hide();
-  state_.alarm_shown = false;
+  state_.showing.alarm_shown = false;
 }
 
 void TForm1::TrayIcon1MouseDown(TMouseButton, TShiftState, int, int) {

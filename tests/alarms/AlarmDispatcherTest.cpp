@@ -336,7 +336,7 @@ TEST_F(AlarmDispatcherTest, AFailedDeviceSilencesOneRingAndIsTriedAgainAtTheNext
   wake->Fire();
   ASSERT_TRUE(dispatcher->Ringing());
   EXPECT_TRUE(view.clock_shown);
-  EXPECT_TRUE(state.alarm_shown);
+  EXPECT_TRUE(state.showing.alarm_shown);
   for (int i = 1; i <= 4; ++i) {
     clock.Set(2026, 12, 15, 7, 30, 0, 500 * i);
     wake->Fire();
