@@ -85,7 +85,7 @@ void BM_ClockFace(benchmark::State& bench) {
   state.tokei_size = a;
   state.facepic = (dial == kPicture || dial == kPictureSprites) ? 1 : 0;
   const bool sprites = dial == kDrawnSprites || dial == kPictureSprites;
-  state.alarm_shown = sprites;
+  state.showing.alarm_shown = sprites;
 
   FaceGeometry geometry;
   PrepareFaceGeometry(geometry, a, state.facepic);
@@ -122,7 +122,7 @@ void BM_CountdownFace(benchmark::State& bench) {
   const int a = static_cast<int>(bench.range(0));
   SharedState state;
   state.tokei_size = a;
-  state.alarm_shown = bench.range(1) != 0;
+  state.showing.alarm_shown = bench.range(1) != 0;
   FaceGeometry geometry;
   PrepareFaceGeometry(geometry, a, state.facepic);
 
@@ -140,7 +140,7 @@ void BM_CountdownFace(benchmark::State& bench) {
     benchmark::DoNotOptimize(window.constBits());
     now = AddSeconds(now, 0.2);
   }
-  bench.SetLabel(state.alarm_shown ? "turning pattern" : "remaining time");
+  bench.SetLabel(state.showing.alarm_shown ? "turning pattern" : "remaining time");
 }
 BENCHMARK(BM_CountdownFace)
     ->ArgNames({"a", "alarm_shown"})
@@ -202,7 +202,7 @@ void BM_CountdownFaceScaled(benchmark::State& bench) {
   const Scaled s(bench);
   SharedState state;
   state.tokei_size = s.a;
-  state.alarm_shown = true;  // the turning pattern, the dearer of the two
+  state.showing.alarm_shown = true;  // the turning pattern, the dearer of the two
   FaceGeometry geometry;
   PrepareFaceGeometry(geometry, s.radius, state.facepic);
   QImage window = s.NewPicture();

@@ -146,7 +146,7 @@ void AlarmDispatcher::Start() {
 void AlarmDispatcher::Shutdown() {
   running_ = false;
   timer_->Stop();
-  if (on_schedule_changed) on_schedule_changed();
+  emit scheduleChanged();
 }
 
 bool AlarmDispatcher::eventFilter(QObject* watched, QEvent* event) {
@@ -237,7 +237,7 @@ void AlarmDispatcher::DispatcherTimeout() {
 
 void AlarmDispatcher::Reschedule() {
   SetTimer();
-  if (running_ && on_schedule_changed) on_schedule_changed();
+  if (running_) emit scheduleChanged();
 }
 
 long long AlarmDispatcher::NextDueUtcMs() {
@@ -304,7 +304,7 @@ void AlarmDispatcher::Timer1Timer() {
   SyncCountdown();
   if (ringing_) {
     alarm_picture_ = !alarm_picture_;
-    view_.ShowBlink(alarm_picture_);
+    emit blinkChanged(alarm_picture_);
     if (sound_failed_) PlayAlarmSound();
     if (ring_.limit && RingMs() >= static_cast<long long>(ring_.times) * 1000) StopAlarm();
     return;
@@ -369,7 +369,7 @@ void AlarmDispatcher::FireSlot(int i, long long since_due) {
                slot.showclock,
                slot.limit,
                slot.times};
-  if (i == 0) view_.CloseCountdownDialog();
+  emit ringBegan(i);
   if (slot.sound && QFileInfo::exists(slot.wavepath) && mp1_) {
     sound_in_use_ = true;
     sound_repeat_ = true;
@@ -385,10 +385,10 @@ void AlarmDispatcher::FireSlot(int i, long long since_due) {
       ReportPlayError(std::current_exception());
     }
   }
-  if (view_.ClockWindowHidden()) state_.alarm_shown = true;
+  if (view_.ClockWindowHidden()) state_.showing.alarm_shown = true;
   if (ring_.showclock) {
     if (i == 0) countdown_fired_ = true;
-    view_.OpenClockWindowForAlarm();
+    emit clockWantedForRing(i == 0);
     countdown_fired_ = false;
   }
 }
@@ -446,7 +446,7 @@ void AlarmDispatcher::StopAlarm() {
   SyncCountdown();
   if (ringing_index_ == 0 && !ring_.showclock) countdown_fired_ = true;
   alarm_picture_ = false;
-  view_.ShowBlink(false);
+  emit blinkChanged(false);
   // The loop ends whatever the player says and whatever the slot's sound
   // setting has become since the firing: no notification after this starts
   // it again.
@@ -456,16 +456,15 @@ void AlarmDispatcher::StopAlarm() {
     mp1_->Stop();
     mp1_->Close();
   }
-  if (ring_.showclock && ring_.limit) {
-    state_.alarm_shown = false;
-    view_.HideClockWindow();
-    countdown_fired_ = false;
-  }
+  const bool hide_clock = ring_.showclock && ring_.limit;
+  if (hide_clock) state_.showing.alarm_shown = false;
+  emit ringStopped(hide_clock);
+  if (hide_clock) countdown_fired_ = false;
   // A slot set anew while it rang keeps its new arming.
   Talarm& s = state_.alarms[ringing_index_];
   if (ring_.one && (!s.onset || SlotHoldsTheRing())) {
     s.onset = false;
-    view_.SlotDisarmed();
+    emit slotDisarmed(static_cast<int>(ringing_index_));
   }
   Reschedule();
 }

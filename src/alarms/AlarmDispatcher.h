@@ -47,16 +47,6 @@ class AlarmView {
   virtual ~AlarmView() = default;
   // The clock window exists and is hidden.
   virtual bool ClockWindowHidden() const = 0;
-  // Shows the clock window for a firing slot (the countdown face when
-  // CountdownFired()) and makes it top-most.
-  virtual void OpenClockWindowForAlarm() = 0;
-  virtual void HideClockWindow() = 0;
-  // Slot 0 fired: the countdown dialog closes if it shows.
-  virtual void CloseCountdownDialog() = 0;
-  // The blinking centre: the alarm picture or the centre picture in front.
-  virtual void ShowBlink(bool alarm_picture) = 0;
-  // A ring-once slot was disarmed: the "T" mark is drawn again.
-  virtual void SlotDisarmed() = 0;
 };
 
 // The alarm dispatcher: it fires the lowest armed slot that falls due,
@@ -90,7 +80,13 @@ class AlarmView {
 // a countdown runs), at least once a minute while anything is armed, never
 // while nothing is. A jump of the wall clock (a resume from suspend is one),
 // any click or key and AlarmsChanged() make it look again.
+//
+// What it does is told by its signals; the windows that show it (the desktop
+// button, the clock window, the countdown dialog) and the sleep keeper react
+// to them.
 class AlarmDispatcher : public QObject {
+  Q_OBJECT
+
  public:
   static constexpr int kBlinkMs = 500;
   static constexpr int kSafetyMs = 60000;
@@ -132,9 +128,6 @@ class AlarmDispatcher : public QObject {
   long long NextDueUtcMs();
   // Started and not shut down.
   bool Running() const { return running_; }
-  // Runs after each look at the slots (their arming, a clock jump, a ring
-  // and its stop) and at the shut-down.
-  std::function<void()> on_schedule_changed;
   // A press may stop the ringing slot: the first two seconds after the
   // instant it fell due for this ring are over.
   bool StopGuardPasses();
@@ -161,13 +154,29 @@ class AlarmDispatcher : public QObject {
   // The blinking centre shows the alarm picture.
   bool AlarmPicture() const { return alarm_picture_; }
 
+ signals:
+  // Slot `slot` fired (before its sound starts).
+  void ringBegan(int slot);
+  // The firing slot opens the clock window, made top-most, with the
+  // countdown face when countdown_face (also CountdownFired() meanwhile).
+  void clockWantedForRing(bool countdown_face);
+  // The blinking centre: the alarm picture or the centre picture in front.
+  void blinkChanged(bool alarm_picture);
+  // The ringing stopped; the clock window it opened closes when hide_clock.
+  void ringStopped(bool hide_clock);
+  // A ring-once slot was disarmed by its stop.
+  void slotDisarmed(int slot);
+  // After each look at the slots (their arming, a clock jump, a ring and its
+  // stop) and at the shut-down.
+  void scheduleChanged();
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   // The wall clock jumped, or the machine woke from a suspend.
   void WallClockJumped();
-  // Reschedule without telling on_schedule_changed.
+  // Reschedule without emitting scheduleChanged().
   void SetTimer();
   void FireSlot(int i, long long since_due);
   // The lowest slot that fell due since the last look while the program

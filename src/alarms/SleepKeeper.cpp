@@ -20,7 +20,7 @@ SleepKeeper::SleepKeeper(AlarmDispatcher& dispatcher, SharedState& state, Clock&
       wakeup_(std::move(wakeup)),
       sleep_(std::move(sleep)),
       tell_(std::move(tell)) {
-  dispatcher_.on_schedule_changed = [this] { Update(); };
+  connect(&dispatcher_, &AlarmDispatcher::scheduleChanged, this, &SleepKeeper::Update);
   sleep_->on_resume = [this](long long from, long long to) { Resumed(from, to); };
   // Woken by the power manager: look at once (the wall clock's jump at the
   // resume does so too).
@@ -29,7 +29,6 @@ SleepKeeper::SleepKeeper(AlarmDispatcher& dispatcher, SharedState& state, Clock&
 }
 
 SleepKeeper::~SleepKeeper() {
-  dispatcher_.on_schedule_changed = nullptr;
   Arm(-1);
 }
 

@@ -99,6 +99,7 @@ void TForm1::CreateComponents() {
                           services_.make_player ? services_.make_player() : nullptr,
                           services_.make_wake_timer ? services_.make_wake_timer() : nullptr,
                           services_.make_clock_jumps ? services_.make_clock_jumps() : nullptr, this);
+  ConnectDispatcher();
 
   PopupMenu1 = new QMenu(this);
   // Captions are shown as written: no accelerator letters of their own.
@@ -168,8 +169,8 @@ void TForm1::LoadState() {
   mnuonfront->setChecked(placement.onfront);
   state_.alarms[0].one = true;
   state_.alarms[0].onset = false;
-  state_.alarm_shown = false;
-  state_.countdown_preview = false;
+  state_.showing.alarm_shown = false;
+  state_.showing.countdown_preview = false;
   // Alarms ring from here on, under the start-up message boxes too.
   dispatcher_->Start();
 }
@@ -445,7 +446,7 @@ void TForm1::Image1MouseUp(TMouseButton, TShiftState, int, int) {
   shift_at_press = false;
   SetRestingLayout();
   if (clock_window_) clock_window_->hide();
-  state_.alarm_shown = false;
+  state_.showing.alarm_shown = false;
   if (saved_foreground) services_.desktop.SetForegroundWindow(saved_foreground);
   if (date_hint) {
     delete date_hint;
@@ -454,7 +455,7 @@ void TForm1::Image1MouseUp(TMouseButton, TShiftState, int, int) {
 }
 
 void TForm1::ShowClockWindow() {
-  state_.show_effect = effect_day && services_.random.Next(5) == 0;
+  state_.showing.show_effect = effect_day && services_.random.Next(5) == 0;
   // Timed on a clock that the wall clock's setting leaves alone and that
   // runs on through a suspend: a clock set back makes no press quick, and a
   // press after the machine slept is not quick either.
@@ -464,9 +465,9 @@ void TForm1::ShowClockWindow() {
   press.shift = shift_at_press;
   press.since_release_ms =
       last_release_boot_ms ? services_.clock.BoottimeMs() - *last_release_boot_ms : -1;
-  press.previous_countdown = state_.show_countdown;
+  press.previous_countdown = state_.showing.show_countdown;
   press.countdown_fired = dispatcher_->CountdownFired();
-  state_.show_countdown = ShowsCountdownFace(press);
+  state_.showing.show_countdown = ShowsCountdownFace(press);
   if (clock_window_) clock_window_->show();
   dispatcher_->CountdownFaceShown();
 }
@@ -476,17 +477,27 @@ void TForm1::ShowClockWindow() {
 
 bool TForm1::ClockWindowHidden() const { return clock_window_ && !clock_window_->isVisible(); }
 
+void TForm1::ConnectDispatcher() {
+  // Slot 0 fired: the countdown dialog closes if it shows.
+  connect(dispatcher_, &AlarmDispatcher::ringBegan, this, [this](int slot) {
+    if (slot == 0 && countdown_dialog_ && countdown_dialog_->isVisible()) countdown_dialog_->close();
+  });
+  connect(dispatcher_, &AlarmDispatcher::clockWantedForRing, this,
+          [this] { OpenClockWindowForAlarm(); });
+  connect(dispatcher_, &AlarmDispatcher::blinkChanged, this, &TForm1::ShowBlink);
+  connect(dispatcher_, &AlarmDispatcher::ringStopped, this, [this](bool hide_clock) {
+    if (hide_clock && clock_window_) clock_window_->hide();
+  });
+  // A ring-once slot was disarmed: the "T" mark is drawn again.
+  connect(dispatcher_, &AlarmDispatcher::slotDisarmed, this, [this] {
+    ReloadCentrePicture();
+    DrawTimerMarks();
+  });
+}
+
 void TForm1::OpenClockWindowForAlarm() {
   ShowClockWindow();
   if (clock_window_) ws::SetTopMost(clock_window_, true);
-}
-
-void TForm1::HideClockWindow() {
-  if (clock_window_) clock_window_->hide();
-}
-
-void TForm1::CloseCountdownDialog() {
-  if (countdown_dialog_ && countdown_dialog_->isVisible()) countdown_dialog_->close();
 }
 
 void TForm1::ShowBlink(bool alarm_picture) {
@@ -495,16 +506,11 @@ void TForm1::ShowBlink(bool alarm_picture) {
   repaint();
 }
 
-void TForm1::SlotDisarmed() {
-  ReloadCentrePicture();
-  DrawTimerMarks();
-}
-
 void TForm1::StopRingWithoutClock() {
   if (!dispatcher_->Ringing() || !dispatcher_->StopGuardPasses()) return;
   dispatcher_->StopAlarm();
   if (clock_window_) clock_window_->hide();
-  state_.alarm_shown = false;
+  state_.showing.alarm_shown = false;
 }
 
 void TForm1::TrayIcon1MouseDown(TMouseButton, TShiftState, int, int) {

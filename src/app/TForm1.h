@@ -194,13 +194,12 @@ class TForm1 : public QWidget, public ButtonHost, private AlarmView {
   // A plain message box; during FormCreate kept for ShowStartupMessages.
   void Message(const QString& text);
 
-  // AlarmView: what the dispatcher shows through the button.
+  // AlarmView: what the dispatcher asks of the button.
   bool ClockWindowHidden() const override;
-  void OpenClockWindowForAlarm() override;
-  void HideClockWindow() override;
-  void CloseCountdownDialog() override;
-  void ShowBlink(bool alarm_picture) override;
-  void SlotDisarmed() override;
+  // What the dispatcher's signals show through the button.
+  void ConnectDispatcher();
+  void OpenClockWindowForAlarm();
+  void ShowBlink(bool alarm_picture);
 
   Services services_;
   QString exe_dir_;

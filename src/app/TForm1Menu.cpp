@@ -55,7 +55,7 @@ void TForm1::mnu_cdntimerClick() {
 
 // Settings dialog with the colour chooser.
 void TForm1::mnusetteiClick() {
-  state_.alarm_shown = false;
+  state_.showing.alarm_shown = false;
   // The button stays above the dialog and the clock preview while it is open.
   SetTopMost(true);
   if (clock_form_) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <utility>
 
+#include "core/Showing.h"
 #include "platform/Clock.h"
 #include "platform/Color.h"
 
@@ -81,9 +82,6 @@ struct SharedState : ClockAppearance {
   std::array<Talarm, 7> alarms;
   UnsavedSettings unsaved;  // what the file could not take yet
 
-  // Run-time flags read by the clock window.
-  bool show_effect = false;        // this showing plays an opening effect
-  bool show_countdown = false;     // this showing shows the countdown face
-  bool countdown_preview = false;  // the settings dialog previews the countdown face
-  bool alarm_shown = false;        // a slot fired while the clock was hidden
+  // What the clock window shows (not saved).
+  Showing showing;
 };

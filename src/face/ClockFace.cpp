@@ -154,7 +154,7 @@ void DrawClockFace(Canvas& canvas, const SharedState& state, const ClockFaceInpu
   DrawHands(canvas, *g, angles, shadow, shadow, pen, colors.shadow, colors.shadow, colors.shadow,
             colors.shadow, colors.shadow);
 
-  if ((state.alarm_shown || state.show_effect) && in.sprites) in.sprites(canvas);
+  if ((state.showing.alarm_shown || state.showing.show_effect) && in.sprites) in.sprites(canvas);
 
   DrawHands(canvas, *g, angles, a, a, pen, colors.contrast, state.color_hh, state.color_mm,
             state.color_ss, state.color_ss);

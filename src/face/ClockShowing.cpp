@@ -23,13 +23,13 @@ void ClockShowing::Begin(const SharedState& state, TDateTime now, Random& random
   PrepareFaceGeometry(face_geometry, a, state.facepic);
   sprite_pace = false;
 
-  if (state.countdown_preview) {
+  if (state.showing.countdown_preview) {
     countdown_target = AddSeconds(TimeOfDay(now), kPreviewSeconds);
     return;
   }
   countdown_target = state.alarms[0].time;
 
-  if (state.alarm_shown) {
+  if (state.showing.alarm_shown) {
     sprite_pace = true;
     sprite_count = std::max(0, a) * 2 / 100 + 2;  // the window's side / 100 + 2
     spin_step = 1;
@@ -37,7 +37,7 @@ void ClockShowing::Begin(const SharedState& state, TDateTime now, Random& random
     for (int i = 1; i <= sprite_count; ++i) {
       StartBall(balls[static_cast<std::size_t>(i)], i, window.width(), random);
     }
-  } else if (state.show_effect) {
+  } else if (state.showing.show_effect) {
     const int effect = random.Next(3);
     const int many = random.Next(5);
     sprite_count = many >= 1 ? 1 : random.Next(5);
@@ -55,7 +55,7 @@ void ClockShowing::Begin(const SharedState& state, TDateTime now, Random& random
 
 void ClockShowing::DrawSprites(Canvas& canvas, const SharedState& state, int a, int width,
                                double scale) {
-  if (state.alarm_shown) {
+  if (state.showing.alarm_shown) {
     // Only balls some showing has set up: a countdown preview opens with the
     // analog face without setting up any.
     const int n = std::min(sprite_count, static_cast<std::int32_t>(balls.size()) - 1);
@@ -65,7 +65,7 @@ void ClockShowing::DrawSprites(Canvas& canvas, const SharedState& state, int a, 
       DrawBall(canvas, ball, scale);
     }
   }
-  if (state.show_effect) {
+  if (state.showing.show_effect) {
     // A firing alarm can leave a ball count here; the star table has five.
     const int n = std::min(sprite_count, static_cast<std::int32_t>(kStarEntries));
     for (int i = 1; i <= n; ++i) {

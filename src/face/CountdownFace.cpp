@@ -106,7 +106,7 @@ void DrawCountdownFace(Canvas& canvas, const SharedState& state, const FaceGeome
 
   canvas.SetBrush(state.color_cdmm);
   const Box minute_box{t, t, a + 2 * t, a + 2 * t};
-  if (state.alarm_shown) {
+  if (state.showing.alarm_shown) {
     // Two opposite slices turn by one minute every frame.
     const int k = spin_step;
     Sector(canvas, minute_box, a, (k - 1) * 6, k * 6);
@@ -128,7 +128,7 @@ void DrawCountdownFace(Canvas& canvas, const SharedState& state, const FaceGeome
 
   canvas.SetBrush(state.color_cdhh);
   const Box hour_box{2 * t, 2 * t, a + t, a + t};
-  if (state.alarm_shown) {
+  if (state.showing.alarm_shown) {
     // The hour pattern changes every fifth frame with the minute slices.
     const int q = spin_step / 5;
     for (int j = 1; j <= 11; ++j) Sector(canvas, hour_box, a, (q * j - 1) * 30, q * j * 30);

@@ -18,7 +18,7 @@ RemainingTime CountdownRemaining(TDateTime target, TDateTime now);
 
 // Paints one frame of the three-ring countdown face onto a canvas of the
 // clock window's size, at the radius of `size` (the geometry must be of that
-// radius). While state.alarm_shown is set the middle and inner rings show the
+// radius). While state.showing.alarm_shown is set the middle and inner rings show the
 // turning pattern of spin_step, which this call advances (1..60, then 1
 // again).
 void DrawCountdownFace(Canvas& canvas, const SharedState& state, const FaceGeometry& g,

@@ -120,7 +120,7 @@ void TForm2::ShowWhole() {
 }
 
 void TForm2::FormHide() {
-  state_.show_effect = false;
+  state_.showing.show_effect = false;
   Timer1->setInterval(kTickMs);
   if (apply_button_topmost_rule) apply_button_topmost_rule();
 }
@@ -129,7 +129,7 @@ void TForm2::Timer1Timer() {
   // Before the opening the window is still the small disc; its first frame
   // is the opening's analog face.
   if (!isVisible() || opening_pending_) return;
-  if (state_.show_countdown || state_.countdown_preview) {
+  if (state_.showing.show_countdown || state_.showing.countdown_preview) {
     DrawCountdownFrame();
   } else {
     DrawAnalogFrame();
@@ -228,7 +228,7 @@ void TForm2::DrawCountdownFrame() {
   if (frame.isNull()) return;
   // A running countdown's end is kept in step with the wall clock by the
   // dispatcher (daylight saving, a clock set by hand): follow it.
-  if (!state_.countdown_preview && state_.alarms[0].onset)
+  if (!state_.showing.countdown_preview && state_.alarms[0].onset)
     showing_.countdown_target = state_.alarms[0].time;
   {
     Canvas canvas(frame);

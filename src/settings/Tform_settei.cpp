@@ -530,17 +530,17 @@ void Tform_settei::rbhouhou1Click() {
 void Tform_settei::PageControl1Change() {
   switch (PageControl1->currentIndex()) {
     case 0:
-      state_.countdown_preview = false;
+      state_.showing.countdown_preview = false;
       clock_.show();
       activateWindow();
       break;
     case 1:
-      state_.countdown_preview = false;
+      state_.showing.countdown_preview = false;
       clock_.hide();
       break;
     case 2:
       // Hidden and shown again, it opens anew with the countdown face.
-      state_.countdown_preview = true;
+      state_.showing.countdown_preview = true;
       clock_.hide();
       clock_.show();
       activateWindow();
@@ -580,7 +580,7 @@ void Tform_settei::done(int r) {
 
 void Tform_settei::FormClose() {
   if (!ok_pressed) RestoreSettings();
-  state_.countdown_preview = false;
+  state_.showing.countdown_preview = false;
 }
 
 void Tform_settei::RestoreSettings() {

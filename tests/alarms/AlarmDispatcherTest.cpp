@@ -19,15 +19,22 @@
 
 namespace {
 
-// Records what the dispatcher shows.
+// Records what the dispatcher shows, as the button does: from its signals.
 class RecordingView : public AlarmView {
  public:
   bool ClockWindowHidden() const override { return !clock_shown; }
-  void OpenClockWindowForAlarm() override { clock_shown = true; }
-  void HideClockWindow() override { clock_shown = false; }
-  void CloseCountdownDialog() override { ++dialog_closes; }
-  void ShowBlink(bool alarm_picture) override { this->alarm_picture = alarm_picture; }
-  void SlotDisarmed() override { ++disarmed; }
+  void Listen(AlarmDispatcher& d) {
+    QObject::connect(&d, &AlarmDispatcher::ringBegan, [this](int slot) {
+      if (slot == 0) ++dialog_closes;
+    });
+    QObject::connect(&d, &AlarmDispatcher::clockWantedForRing, [this] { clock_shown = true; });
+    QObject::connect(&d, &AlarmDispatcher::ringStopped, [this](bool hide_clock) {
+      if (hide_clock) clock_shown = false;
+    });
+    QObject::connect(&d, &AlarmDispatcher::blinkChanged,
+                     [this](bool alarm_picture) { this->alarm_picture = alarm_picture; });
+    QObject::connect(&d, &AlarmDispatcher::slotDisarmed, [this] { ++disarmed; });
+  }
 
   bool clock_shown = false;
   bool alarm_picture = false;
@@ -55,6 +62,7 @@ class AlarmDispatcherTest : public ::testing::Test {
     jumps = j.get();
     dispatcher = std::make_unique<AlarmDispatcher>(state, clock, view, std::move(p), std::move(t),
                                                    std::move(j));
+    view.Listen(*dispatcher);
     sound.Write(QStringLiteral("ring.wav"), QByteArray("RIFF"));
   }
   void TearDown() override {
@@ -328,7 +336,7 @@ TEST_F(AlarmDispatcherTest, AFailedDeviceSilencesOneRingAndIsTriedAgainAtTheNext
   wake->Fire();
   ASSERT_TRUE(dispatcher->Ringing());
   EXPECT_TRUE(view.clock_shown);
-  EXPECT_TRUE(state.alarm_shown);
+  EXPECT_TRUE(state.showing.alarm_shown);
   for (int i = 1; i <= 4; ++i) {
     clock.Set(2026, 12, 15, 7, 30, 0, 500 * i);
     wake->Fire();

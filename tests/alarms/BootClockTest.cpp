@@ -16,11 +16,6 @@ namespace {
 class NoView : public AlarmView {
  public:
   bool ClockWindowHidden() const override { return true; }
-  void OpenClockWindowForAlarm() override {}
-  void HideClockWindow() override {}
-  void CloseCountdownDialog() override {}
-  void ShowBlink(bool) override {}
-  void SlotDisarmed() override {}
 };
 
 // The system's clock reads the boot-time clock for the countdown, a lead

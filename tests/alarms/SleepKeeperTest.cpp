@@ -24,11 +24,6 @@ namespace {
 class QuietView : public AlarmView {
  public:
   bool ClockWindowHidden() const override { return true; }
-  void OpenClockWindowForAlarm() override {}
-  void HideClockWindow() override {}
-  void CloseCountdownDialog() override {}
-  void ShowBlink(bool) override {}
-  void SlotDisarmed() override {}
 };
 
 QString Line(const char* time) {

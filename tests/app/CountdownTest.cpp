@@ -126,12 +126,12 @@ TEST_F(CountdownTest, TheRoadOfACountdown) {
   // re-press the clock.
   SetTime(10, 0, 10);
   Press();
-  EXPECT_TRUE(f1->State().show_countdown);
+  EXPECT_TRUE(f1->State().showing.show_countdown);
   EXPECT_TRUE(program->form2()->isVisible());
   Release();
   SetTime(10, 0, 11);
   Press();
-  EXPECT_FALSE(f1->State().show_countdown);
+  EXPECT_FALSE(f1->State().showing.show_countdown);
   Release();
 
   // It falls due a minute after the start: the dispatcher fires slot 0 and
@@ -143,7 +143,7 @@ TEST_F(CountdownTest, TheRoadOfACountdown) {
   Tick();
   EXPECT_TRUE(f1->Dispatcher().Ringing());
   EXPECT_EQ(f1->Dispatcher().RingingIndex(), 0u);
-  EXPECT_TRUE(f1->State().show_countdown);
+  EXPECT_TRUE(f1->State().showing.show_countdown);
   EXPECT_TRUE(program->form2()->isVisible());
   SetTime(10, 1, 0, 800);
   Tick();

@@ -198,7 +198,7 @@ TEST_F(DispatchTest, MissingSoundFileRingsSilentlyWithoutMessage) {
   FireAt(7, 30, 0);
   EXPECT_EQ(player->opens, 0);
   EXPECT_TRUE(messages.errors.isEmpty());
-  EXPECT_TRUE(form1->State().alarm_shown);
+  EXPECT_TRUE(form1->State().showing.alarm_shown);
   EXPECT_TRUE(ClockShown());
 }
 
@@ -209,7 +209,7 @@ TEST_F(DispatchTest, UnplayableSoundIsReportedAndTheRestOfTheFiringGoesOn) {
   Tick();
   EXPECT_EQ(messages.errors, QStringList{QStringLiteral("再生エラー")});
   EXPECT_TRUE(D().Ringing()) << "it rings and blinks silently";
-  EXPECT_TRUE(form1->State().alarm_shown);
+  EXPECT_TRUE(form1->State().showing.alarm_shown);
   EXPECT_TRUE(ClockShown()) << "a silent alarm still opens the clock";
   SetTime(7, 30, 0, 500);
   Tick();
@@ -219,18 +219,18 @@ TEST_F(DispatchTest, UnplayableSoundIsReportedAndTheRestOfTheFiringGoesOn) {
 TEST_F(DispatchTest, FiringOpensTheClockWithBallsWhenItWasHidden) {
   Arm(1, 7, 30);
   FireAt(7, 30, 0);
-  EXPECT_TRUE(form1->State().alarm_shown);
+  EXPECT_TRUE(form1->State().showing.alarm_shown);
   EXPECT_TRUE(ClockShown());
   EXPECT_TRUE(ws::IsTopMost(clock_window.get()));
 
   Slot(2).showclock = false;
   D().StopAlarm();
   clock_window->hide();
-  form1->State().alarm_shown = false;
+  form1->State().showing.alarm_shown = false;
   Arm(2, 8, 0);
   SetTime(8, 0, 1);
   Tick();
-  EXPECT_TRUE(form1->State().alarm_shown) << "set for the next showing";
+  EXPECT_TRUE(form1->State().showing.alarm_shown) << "set for the next showing";
   EXPECT_FALSE(ClockShown());
 }
 
@@ -248,7 +248,7 @@ TEST_F(DispatchTest, WhatEachWayOfStoppingLeavesBehind) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.how);
     clock_window->hide();
-    form1->State().alarm_shown = false;
+    form1->State().showing.alarm_shown = false;
     Arm(1, 7, 30);
     Slot(1).showclock = c.showclock;
     Slot(1).limit = c.limit;
@@ -263,7 +263,7 @@ TEST_F(DispatchTest, WhatEachWayOfStoppingLeavesBehind) {
     EXPECT_FALSE(player->playing);
     EXPECT_FALSE(form1->AlarmPictureShows());
     EXPECT_EQ(ClockShown(), c.clock_after);
-    EXPECT_EQ(form1->State().alarm_shown, c.alarm_shown_after);
+    EXPECT_EQ(form1->State().showing.alarm_shown, c.alarm_shown_after);
     EXPECT_FALSE(Slot(1).onset);
   }
 }
@@ -311,12 +311,12 @@ TEST_F(DispatchTest, CountdownWithoutShowclockShowsTheCountdownFaceOnce) {
   // The press that stops it shows the countdown face.
   form1->Image1MouseDown(TMouseButton::mbLeft, ssLeft, 5, 5);
   EXPECT_FALSE(D().Ringing());
-  EXPECT_TRUE(form1->State().show_countdown);
+  EXPECT_TRUE(form1->State().showing.show_countdown);
   EXPECT_TRUE(ClockShown());
   form1->Image1MouseUp(TMouseButton::mbLeft, 0, 5, 5);
   SetTime(7, 31, 0);
   form1->Image1MouseDown(TMouseButton::mbLeft, ssLeft, 5, 5);
-  EXPECT_FALSE(form1->State().show_countdown) << "only once";
+  EXPECT_FALSE(form1->State().showing.show_countdown) << "only once";
 }
 
 TEST_F(DispatchTest, CountdownFiringClosesItsDialogAndShowsTheCountdownFace) {
@@ -329,7 +329,7 @@ TEST_F(DispatchTest, CountdownFiringClosesItsDialogAndShowsTheCountdownFace) {
   Slot(0).time = EncodeTime(9, 0, 0);
   FireAt(9, 0, 1);
   EXPECT_FALSE(dialog.isVisible());
-  EXPECT_TRUE(form1->State().show_countdown);
+  EXPECT_TRUE(form1->State().showing.show_countdown);
   EXPECT_FALSE(D().CountdownFired());
   EXPECT_TRUE(ClockShown());
 }

@@ -91,7 +91,7 @@ TEST_F(ModalPressTest, APressUnderADialogStopsTheRingAndLeavesTheDialogAsItWas) 
     EXPECT_EQ(player->stops, stops_before + (c.stops ? 1 : 0)) << "the sound stops with the ring";
     EXPECT_EQ(form1->AlarmPictureShows(), false) << "the blinking shows the centre at the stop";
     EXPECT_EQ(clock_window->isVisible(), !c.stops) << "the clock the ring opened closes";
-    if (c.stops) EXPECT_FALSE(form1->State().alarm_shown);
+    if (c.stops) EXPECT_FALSE(form1->State().showing.alarm_shown);
     EXPECT_TRUE(Slot(1).onset) << "a slot that rings every day stays armed";
     EXPECT_FALSE(form1->PopupMenu1->isVisible());
     // The dialog as it was, brought to the front.

@@ -23,7 +23,7 @@ class PressTest : public AppFixture {
   bool ShowingAt(double seconds_after_noon) {
     clock.Set(std::floor(clock.Now()) + 0.5 + seconds_after_noon / kSecondsPerDay);
     form1->Image1MouseDown(TMouseButton::mbLeft, ssLeft, 5, 5);
-    const bool countdown = form1->State().show_countdown;
+    const bool countdown = form1->State().showing.show_countdown;
     form1->Image1MouseUp(TMouseButton::mbLeft, 0, 5, 5);
     return countdown;
   }
@@ -139,11 +139,11 @@ TEST_F(PressTest, TheQuickRePressCountsTheTimeThatPassedWhateverTheWallClockSays
     SCOPED_TRACE(c.name);
     clock.AdvanceMs(60000);
     form1->Image1MouseDown(TMouseButton::mbLeft, ssLeft, 5, 5);
-    EXPECT_FALSE(form1->State().show_countdown) << "a press long after the last";
+    EXPECT_FALSE(form1->State().showing.show_countdown) << "a press long after the last";
     form1->Image1MouseUp(TMouseButton::mbLeft, 0, 5, 5);
     c.between(clock);
     form1->Image1MouseDown(TMouseButton::mbLeft, ssLeft, 5, 5);
-    EXPECT_EQ(form1->State().show_countdown, c.quick);
+    EXPECT_EQ(form1->State().showing.show_countdown, c.quick);
     form1->Image1MouseUp(TMouseButton::mbLeft, 0, 5, 5);
   }
 }
@@ -321,7 +321,7 @@ TEST_F(PressTest, OpeningEffectOnlyOnEffectDaysOneShowingInFive) {
     random.queue = {c.draw};
     random.draws = 0;
     form1->ShowClockWindow();
-    EXPECT_EQ(form1->State().show_effect, c.effect);
+    EXPECT_EQ(form1->State().showing.show_effect, c.effect);
     EXPECT_EQ(random.draws, c.draws) << "drawn only on effect days";
     clock_window->hide();
   }

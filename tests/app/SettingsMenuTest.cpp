@@ -39,13 +39,13 @@ class SettingsMenuTest : public AppFixture {
 TEST_F(SettingsMenuTest, SettingsCommandKeepsTheButtonOnTopWhileOpenThenAppliesTheRule) {
   WriteIni("[pos]\nonfront=0\n");
   StartWithClock();
-  form1->State().alarm_shown = true;
+  form1->State().showing.alarm_shown = true;
   ws::SetTopMost(form1.get(), false);
   bool seen = false;
   QTimer::singleShot(0, [&] {
     seen = Existing<Tform_settei>() != nullptr && Existing<TForm_color>() != nullptr;
     EXPECT_TRUE(ws::IsTopMost(form1.get()));
-    EXPECT_FALSE(form1->State().alarm_shown);
+    EXPECT_FALSE(form1->State().showing.alarm_shown);
     EXPECT_TRUE(form2->isVisible());
     Existing<Tform_settei>()->reject();
   });

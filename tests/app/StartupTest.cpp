@@ -23,7 +23,7 @@ TEST_F(StartupTest, NoSettingsFileGivesTheDefaultButton) {
   for (const Talarm& a : f.State().alarms) EXPECT_FALSE(a.onset);
   EXPECT_TRUE(messages.messages.isEmpty()) << messages.messages.join('|').toStdString();
   EXPECT_FALSE(D().Ringing());
-  EXPECT_FALSE(f.State().alarm_shown);
+  EXPECT_FALSE(f.State().showing.alarm_shown);
   EXPECT_EQ(f.windowTitle(), QStringLiteral("ポコリン"));
   EXPECT_TRUE(f.windowFlags().testFlag(Qt::Tool)) << "no taskbar entry";
   ASSERT_NE(f.TrayIcon1, nullptr);

@@ -371,8 +371,8 @@ TEST_F(ClockFaceTest, SpriteLayerBetweenShadowsAndHands) {
     SCOPED_TRACE(testing::Message()
                  << "alarm_shown=" << c.alarm_shown << " show_effect=" << c.show_effect);
     calls = 0;
-    state.alarm_shown = c.alarm_shown;
-    state.show_effect = c.show_effect;
+    state.showing.alarm_shown = c.alarm_shown;
+    state.showing.show_effect = c.show_effect;
     const QImage image = Render(200, EncodeTime(3, 0, 0));
     EXPECT_EQ(calls, c.calls);
     EXPECT_EQ(At(image, 255, 209), Rgb(c.calls ? kSprite : kDialShadow));
@@ -380,7 +380,7 @@ TEST_F(ClockFaceTest, SpriteLayerBetweenShadowsAndHands) {
   }
 
   inputs.sprites = nullptr;
-  state.alarm_shown = true;
+  state.showing.alarm_shown = true;
   const QImage without = Render(200, EncodeTime(3, 0, 0));
   EXPECT_EQ(At(without, 255, 209), Rgb(kDialShadow));
 }

@@ -69,9 +69,9 @@ TEST_F(ClockShowingTest, EachShowingDrawsANewNameColourAndSetsTheTarget) {
 }
 
 TEST_F(ClockShowingTest, CountdownPreviewTargetsThreeHoursFortyFiveAheadWithoutSprites) {
-  state.countdown_preview = true;
-  state.alarm_shown = true;  // a preview sets up no balls even so
-  state.show_effect = true;
+  state.showing.countdown_preview = true;
+  state.showing.alarm_shown = true;  // a preview sets up no balls even so
+  state.showing.show_effect = true;
   Begin();
   EXPECT_DOUBLE_EQ(showing.countdown_target,
                    AddSeconds(TimeOfDay(clock.Now()), 3 * 3600 + 45 * 60 + 50));
@@ -90,7 +90,7 @@ TEST_F(ClockShowingTest, AFiringSlotSetsUpBallsThatAlternateRedAndBlue) {
   for (const Case& c : {Case{100, 4}, Case{150, 5}, Case{200, 6}, Case{300, 8}}) {
     SCOPED_TRACE(testing::Message() << "a=" << c.a);
     state.tokei_size = c.a;
-    state.alarm_shown = true;
+    state.showing.alarm_shown = true;
     random.queue.clear();
     random.draws = 0;
     PushColour(0, 0, 0);
@@ -165,7 +165,7 @@ TEST_F(ClockShowingTest, StarEffectsFollowTheirDraws) {
     random.draws = 0;
     PushColour(0, 0, 0);
     for (int v : c.draws) random.Push(v);
-    state.show_effect = true;
+    state.showing.show_effect = true;
     showing = ClockShowing{};
     Begin();
     EXPECT_TRUE(random.queue.empty()) << "draws left over";
@@ -191,7 +191,7 @@ TEST_F(ClockShowingTest, StarEffectsFollowTheirDraws) {
 TEST_F(ClockShowingTest, ChainStarsKeepTheirTrailingPlacesAsTheyMove) {
   PushColour(0, 0, 0);
   for (int v : {2, 0, 3, 100, 50}) random.Push(v);
-  state.show_effect = true;
+  state.showing.show_effect = true;
   Begin();
   DrawSprites();  // the opening's frame is the first step
   DrawSprites();
@@ -206,14 +206,14 @@ TEST_F(ClockShowingTest, ChainStarsKeepTheirTrailingPlacesAsTheyMove) {
 TEST_F(ClockShowingTest, TheStarLayerNeverGoesBeyondFiveStars) {
   showing.sprite_count = 8;  // a ball count left by a firing slot
   for (std::size_t i = 1; i <= 5; ++i) showing.stars[i] = Tstar{1, 0, 0, 0, 0, 0.0};
-  state.show_effect = true;
-  state.alarm_shown = false;
+  state.showing.show_effect = true;
+  state.showing.alarm_shown = false;
   EXPECT_NO_THROW(DrawSprites());
   for (std::size_t i = 1; i <= 5; ++i) EXPECT_DOUBLE_EQ(showing.stars[i].angle, kPi / 30);
 }
 
 TEST_F(ClockShowingTest, TheBallLayerMovesOnlyTheBallsSetUp) {
-  state.alarm_shown = true;
+  state.showing.alarm_shown = true;
   showing.sprite_count = 6;
   showing.balls = {Tball{}, Tball{100, 100, 8, 8, 2}, Tball{200, 100, -8, 8, 1}};
   DrawSprites();

@@ -245,7 +245,7 @@ TEST_F(CountdownFaceTest, SpokesAreWiderFromRadius150) {
 }
 
 TEST_F(CountdownFaceTest, SpinStepRunsOneToSixtyAndWraps) {
-  state.alarm_shown = true;
+  state.showing.alarm_shown = true;
   const TDateTime now = EncodeTime(10, 0, 0);
   spin_step = 1;
   for (int expected = 2; expected <= 60; ++expected) {
@@ -262,7 +262,7 @@ struct SpinCase {
 };
 
 TEST_F(CountdownFaceTest, TurningPatternWhileAlarmShown) {
-  state.alarm_shown = true;
+  state.showing.alarm_shown = true;
   // Ten minutes and five seconds left: the seconds still count, the minute
   // and hour rings turn instead of showing the time.
   const TDateTime now = EncodeTime(10, 0, 0);

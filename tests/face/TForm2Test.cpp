@@ -252,7 +252,7 @@ TEST_F(TForm2Test, AReleaseDuringTheOpeningIsHandledAfterIt) {
 
 TEST_F(TForm2Test, OpeningShowsTheAnalogFaceAndTicksChooseTheFace) {
   state.alarms[0].time = EncodeTime(10, 20, 0);
-  state.show_countdown = true;
+  state.showing.show_countdown = true;
   Make();
   // The name colour of this showing: blue 0x12, green 0x34, red 0x56.
   PushColour(0x12, 0x34, 0x56);
@@ -272,7 +272,7 @@ TEST_F(TForm2Test, OpeningShowsTheAnalogFaceAndTicksChooseTheFace) {
   EXPECT_EQ(ShownPicture(*form), countdown);
   EXPECT_NE(countdown, AnalogReference(name));
 
-  state.show_countdown = false;
+  state.showing.show_countdown = false;
   clock.AdvanceMs(1000);
   form->Timer1Timer();
   EXPECT_EQ(ShownPicture(*form), AnalogReference(name));
@@ -297,14 +297,14 @@ TEST_F(TForm2Test, EachShowingDrawsANewNameColourAndSetsTheTarget) {
                            Showing{1, 2, 3, EncodeTime(11, 0, 0)}}) {
     SCOPED_TRACE(s.red);
     state.alarms[0].time = s.target;
-    state.show_countdown = false;
+    state.showing.show_countdown = false;
     PushColour(s.blue, s.green, s.red);
     const int draws = random.draws;
     ShowAndOpen();
     EXPECT_EQ(random.draws, draws + 3);
     EXPECT_EQ(TickMs(), 200);
     EXPECT_EQ(ShownPicture(*form), AnalogReference(RGBColor(s.red, s.green, s.blue)));
-    state.show_countdown = true;
+    state.showing.show_countdown = true;
     form->Timer1Timer();
     EXPECT_EQ(ShownPicture(*form), CountdownReference(s.target, spin++));
     form->hide();
@@ -312,9 +312,9 @@ TEST_F(TForm2Test, EachShowingDrawsANewNameColourAndSetsTheTarget) {
 }
 
 TEST_F(TForm2Test, CountdownPreviewTargetsThreeHoursFortyFiveAheadWithoutSprites) {
-  state.countdown_preview = true;
-  state.alarm_shown = true;  // a preview sets up no balls even so
-  state.show_effect = true;
+  state.showing.countdown_preview = true;
+  state.showing.alarm_shown = true;  // a preview sets up no balls even so
+  state.showing.show_effect = true;
   Make();
   PushColour(1, 2, 3);
   ShowAndOpen();
@@ -331,13 +331,13 @@ TEST_F(TForm2Test, TheTickRunsOnlyWhileTheWindowShows) {
   form = std::make_unique<TForm2>(state, clock, random, screens);
   QTimer& tick = RedrawTick(*form);
   EXPECT_FALSE(tick.isActive()) << "hidden from the start: no wake-up";
-  state.alarm_shown = true;
+  state.showing.alarm_shown = true;
   form->show();
   EXPECT_TRUE(tick.isActive());
   EXPECT_EQ(tick.interval(), 100);
   form->hide();
   EXPECT_FALSE(tick.isActive());
-  state.alarm_shown = false;
+  state.showing.alarm_shown = false;
   form->show();
   EXPECT_TRUE(tick.isActive());
   EXPECT_EQ(tick.interval(), 200);
@@ -346,20 +346,20 @@ TEST_F(TForm2Test, TheTickRunsOnlyWhileTheWindowShows) {
 }
 
 TEST_F(TForm2Test, HidingRestoresTheTickClearsTheEffectAndAppliesTheButtonRule) {
-  state.show_effect = true;
+  state.showing.show_effect = true;
   Make();
   int rule_calls = 0;
   form->apply_button_topmost_rule = [&] { ++rule_calls; };
   Show();
   EXPECT_EQ(TickMs(), 100);
   form->hide();
-  EXPECT_FALSE(state.show_effect);
+  EXPECT_FALSE(state.showing.show_effect);
   EXPECT_EQ(TickMs(), 200);
   EXPECT_EQ(rule_calls, 1);
 }
 
 TEST_F(TForm2Test, ResizingAVisibleWindowRunsTheShowingAgain) {
-  state.alarm_shown = true;
+  state.showing.alarm_shown = true;
   Make();
   ShowAndOpen();
   const int draws = random.draws;
@@ -381,7 +381,7 @@ TEST_F(TForm2Test, ResizingAVisibleWindowRunsTheShowingAgain) {
   // A hidden window's resize waits for its next showing, which runs the
   // showing once.
   form->hide();
-  state.alarm_shown = false;
+  state.showing.alarm_shown = false;
   state.tokei_size = 200;
   const int hidden_draws = random.draws;
   form->resize(400, 400);
@@ -413,8 +413,8 @@ TEST_F(TForm2Test, EachShowingShowsTheSpritesItSetUp) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     state.tokei_size = c.a;
-    state.alarm_shown = c.balls;
-    state.show_effect = !c.balls;
+    state.showing.alarm_shown = c.balls;
+    state.showing.show_effect = !c.balls;
     random.queue.clear();
     random.draws = 0;
     PushColour(0x40, 0x80, 0xC0);
@@ -471,8 +471,8 @@ TEST(MoveBallTest, ABallStartingBeyondTheRimJumpsBetweenTwoPlaces) {
 
 
 TEST_F(TForm2Test, BallsMoveOnlyWithAnalogFrames) {
-  state.alarm_shown = true;
-  state.show_countdown = true;
+  state.showing.alarm_shown = true;
+  state.showing.show_countdown = true;
   state.alarms[0].time = EncodeTime(10, 20, 0);
   Make();
   ClockShowing expected = NextShowing();
@@ -485,7 +485,7 @@ TEST_F(TForm2Test, BallsMoveOnlyWithAnalogFrames) {
   form->Timer1Timer();
   EXPECT_EQ(ShownPicture(*form), CountdownReference(EncodeTime(10, 20, 0), 2));
   // The balls are where the opening left them, one frame on.
-  state.show_countdown = false;
+  state.showing.show_countdown = false;
   form->Timer1Timer();
   const QImage next = AnalogReference(expected);
   EXPECT_NE(next, opening);

@@ -228,7 +228,7 @@ TEST_F(SetteiTest, ButtonSizeResizesTheRoundPreviewsAndSurvivesCancel) {
 TEST_F(SetteiTest, PagesDriveTheCountdownPreviewAndTheClockWindow) {
   Tform_settei& d = Open();
   d.PageControl1->setCurrentIndex(2);
-  EXPECT_TRUE(state.countdown_preview);
+  EXPECT_TRUE(state.showing.countdown_preview);
   EXPECT_TRUE(form2->isVisible());
   // Shown anew: the countdown face counts down from its sample time.
   RedrawTick(*form2).stop();
@@ -237,14 +237,14 @@ TEST_F(SetteiTest, PagesDriveTheCountdownPreviewAndTheClockWindow) {
   EXPECT_EQ(ShownPicture(*form2),
             CountdownPicture(state, clock.Now(), AddSeconds(TimeOfDay(clock.Now()), 3 * 3600 + 45 * 60 + 50)));
   d.PageControl1->setCurrentIndex(0);
-  EXPECT_FALSE(state.countdown_preview);
+  EXPECT_FALSE(state.showing.countdown_preview);
   EXPECT_TRUE(form2->isVisible());
   d.PageControl1->setCurrentIndex(1);
   EXPECT_FALSE(form2->isVisible());
   d.PageControl1->setCurrentIndex(2);
-  EXPECT_TRUE(state.countdown_preview);
+  EXPECT_TRUE(state.showing.countdown_preview);
   d.reject();
-  EXPECT_FALSE(state.countdown_preview);
+  EXPECT_FALSE(state.showing.countdown_preview);
   EXPECT_FALSE(form2->isVisible());
 }
 
@@ -383,7 +383,7 @@ TEST_F(SetteiTest, UnreadablePicturesAtCreationLeaveEmptyPreviewsAndTheDialogWor
   // And closing does not stop at the unreadable dial picture either.
   d.PageControl1->setCurrentIndex(2);
   d.reject();
-  EXPECT_FALSE(state.countdown_preview);
+  EXPECT_FALSE(state.showing.countdown_preview);
 }
 
 }  // namespace
