@@ -357,6 +357,21 @@ bool ClickInto(QPoint at, const PressCounter& counter) {
   return QTest::qWaitFor([&] { return counter.presses > before; }, 2000);
 }
 
+// A window at (100, 100) and an application-modal dialog that blocks it,
+// away from it at (400, 300).
+struct BlockedWindow {
+  QWidget button;
+  QDialog dialog;
+  bool Shown() {
+    button.setGeometry(100, 100, 60, 60);
+    button.show();
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.setGeometry(400, 300, 120, 80);
+    dialog.show();
+    return QTest::qWaitForWindowExposed(&button) && QTest::qWaitForWindowExposed(&dialog);
+  }
+};
+
 TEST_F(X11DesktopTest, AToolWindowIsOnEveryWorkspaceAndInNoTaskListFromEachMap) {
   MappingWindowManager wm;
   const Atom skip_taskbar = wm.Intern("_NET_WM_STATE_SKIP_TASKBAR");
@@ -647,14 +662,10 @@ TEST_F(X11DesktopTest, WithoutAWindowManagerTheTopMostAndGlanceWindowsStayAboveT
 
 TEST_F(X11DesktopTest, APressOnAWindowThatAModalDialogBlocksBringsTheDialogHere) {
   ws::RaiseModalDialogOnBlockedPress();
-  QWidget button;
-  button.setGeometry(100, 100, 60, 60);
-  button.show();
-  QDialog dialog;
-  dialog.setWindowModality(Qt::ApplicationModal);
-  dialog.setGeometry(400, 300, 120, 80);
-  dialog.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&button) && QTest::qWaitForWindowExposed(&dialog));
+  BlockedWindow blocked;
+  ASSERT_TRUE(blocked.Shown());
+  QWidget& button = blocked.button;
+  QDialog& dialog = blocked.dialog;
   const PressCounter on_button(&button);
   const PressCounter on_dialog(&dialog);
 
@@ -700,14 +711,10 @@ TEST_F(X11DesktopTest, APressOnAWindowThatAModalDialogBlocksBringsTheDialogHere)
 TEST_F(X11DesktopTest, ABlockedPressIsReportedWithItsWindowButtonAndPlace) {
   std::vector<ws::BlockedPress> reported;
   ws::HandleBlockedPresses([&reported](const ws::BlockedPress& p) { reported.push_back(p); });
-  QWidget button;
-  button.setGeometry(100, 100, 60, 60);
-  button.show();
-  QDialog dialog;
-  dialog.setWindowModality(Qt::ApplicationModal);
-  dialog.setGeometry(400, 300, 120, 80);
-  dialog.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&button) && QTest::qWaitForWindowExposed(&dialog));
+  BlockedWindow blocked;
+  ASSERT_TRUE(blocked.Shown());
+  QWidget& button = blocked.button;
+  QDialog& dialog = blocked.dialog;
   const PressCounter on_button(&button);
   const PressCounter on_dialog(&dialog);
 
