@@ -520,15 +520,10 @@ if [ -n "$tray" ]; then
     while [ $((SECONDS - rang)) -lt 3 ]; do nap 0.2; done
     xdotool mousemove "$ix" "$iy" sleep 0.3 click 1
     waitfor 10 clock_closed
-    seen=""
-    for i in 1 2 3 4; do
-      import -window root "$work/stop$i.png"
-      seen="$seen $(pixel "$work/stop$i.png" $bx $by)"
-      sleep 0.3
-    done
-    kinds=$(echo $seen | tr ' ' '\n' | sort -u | wc -l)
+    blinking_ended $bx $by
+    status=$?
     check "a left press on the tray icon stops the ring: the clock closes, the button stops blinking ($seen)" \
-      $(clock_closed && [ "$kinds" -eq 1 ]; echo $?)
+      $(clock_closed && [ "$status" -eq 0 ]; echo $?)
   else
     check "the tray icon shows for the ring" 1
   fi

@@ -109,17 +109,6 @@ menu_shown() {
   done
   return 1
 }
-# The centre's picture at four looks over more than a second: one picture
-# when the blinking has ended (it swaps every 500 ms).
-blinking_ended() {
-  local looks="" i
-  for i in 1 2 3 4; do
-    import -window root "$work/still.png"
-    looks="$looks $(pixel "$work/still.png" 382 142)"
-    nap 0.3
-  done
-  [ "$(echo $looks | tr ' ' '\n' | sort -u | wc -l)" -eq 1 ]
-}
 # The slot at HH:MM rings on a new day: the clock 12 s before it, and the
 # program made to look at the time (it sleeps until the next slot falls due
 # by the monotonic clock, which the faked clock does not move): a key
@@ -156,7 +145,7 @@ ring_and_stop() {  # ring_and_stop NAME HH:MM WINDOW TITLE [BOXES-AFTER-EACH...]
     ring "$2" "$3"
     check "$1: rings under it (${seen# })" $?
     $how
-    check "$1: $how stops the ring" $(waitfor 10 clock_closed && blinking_ended; echo $?)
+    check "$1: $how stops the ring" $(waitfor 10 clock_closed && blinking_ended 382 142; echo $?)
     shot "stopped-$how-${1// /-}"
     if [ "$4" = box ]; then
       check "$1: the box is still open after $how ($(boxes | wc -l))" \
@@ -191,13 +180,13 @@ check "再生エラー: the failed sound opens the box" $(waitfor 20 boxes_shown
 first=$(boxes | head -n 1)
 check "再生エラー: the slot rings on, silent, under the box (${seen# })" $([ "$kinds" -ge 2 ]; echo $?)
 by_tray
-check "再生エラー: by_tray stops the ring" $(waitfor 10 clock_closed && blinking_ended; echo $?)
+check "再生エラー: by_tray stops the ring" $(waitfor 10 clock_closed && blinking_ended 382 142; echo $?)
 shot stopped-under-playback-error
 check "再生エラー: the box is still open" $(boxes_shown 1; echo $?)
 ring 08:00 "$first"
 check "再生エラー: rings again, a second box ($(boxes | wc -l))" $(waitfor 20 boxes_shown 2; echo $?)
 by_centre
-check "再生エラー: by_centre stops the ring" $(waitfor 10 clock_closed && blinking_ended; echo $?)
+check "再生エラー: by_centre stops the ring" $(waitfor 10 clock_closed && blinking_ended 382 142; echo $?)
 check "再生エラー: both boxes are still open" $(boxes_shown 2; echo $?)
 for _ in 1 2; do
   xdotool windowactivate --sync "$(boxes | tail -n 1)" key Return 2>/dev/null
@@ -296,13 +285,13 @@ check "the notification area is gone" $(waitfor 15 bash -c '! xdotool search --n
 ring 07:30 "$dialog"
 check "without a tray: rings under タイマー設定" $?
 by_centre
-check "without a tray: by_centre stops the ring" $(waitfor 10 clock_closed && blinking_ended; echo $?)
+check "without a tray: by_centre stops the ring" $(waitfor 10 clock_closed && blinking_ended 382 142; echo $?)
 start_tray
 check "the tray icon docks again during the dialog" $(waitfor 20 tray_icon_centre; echo $?)
 ring 07:30 "$dialog"
 check "tray back: rings under タイマー設定" $?
 by_tray
-check "tray back: by_tray stops the ring" $(waitfor 10 clock_closed && blinking_ended; echo $?)
+check "tray back: by_tray stops the ring" $(waitfor 10 clock_closed && blinking_ended 382 142; echo $?)
 check "tray back: タイマー設定 is still open" $([ -n "$(titled "タイマー設定")" ]; echo $?)
 
 # --- With nothing ringing, a press brings the dialog to the front: a right

@@ -242,17 +242,10 @@ waitfor 15 bash -c '! menu_geometry'
 past_guard $rang
 xdotool mousemove $(tray_icon_centre) click --repeat 2 --delay 80 1
 waitfor 10 clock_closed
-# Blinking swaps the centre every 500 ms: four looks over more than a
-# second see one picture only when it has ended.
-seen=""
-for i in 1 2 3 4; do
-  import -window root "$work/stop$i.png"
-  seen="$seen $(pixel "$work/stop$i.png" 382 142)"
-  sleep 0.3
-done
-kinds=$(echo $seen | tr ' ' '\n' | sort -u | wc -l)
-check "the double click stopped the blinking ($seen)" $([ "$kinds" -eq 1 ]; echo $?)
-check "the clock closed" $([ "$(pixel "$work/stop4.png" 512 200)" = "0,0,0" ]; echo $?)
+blinking_ended 382 142
+status=$?
+check "the double click stopped the blinking ($seen)" $status
+check "the clock closed" $([ "$(pixel "$work/still4.png" 512 200)" = "0,0,0" ]; echo $?)
 button=$(button_window)
 # The tray menu opened before made the button the active window (for its
 # keyboard); the presses on the icon leave it so.

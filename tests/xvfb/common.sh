@@ -88,6 +88,20 @@ blink_colours() {  # blink_colours SECONDS X Y
     report_windows "$pid"
   fi
 }
+# Looks at the pixel (X, Y) four times over more than a second: one colour
+# when the blinking there has ended (a blink swaps the picture every
+# 500 ms). Sets seen to the colours in turn; the last look is kept as
+# $work/still4.png.
+blinking_ended() {  # blinking_ended X Y
+  local i
+  seen=""
+  for i in 1 2 3 4; do
+    import -window root "$work/still$i.png"
+    seen="$seen $(pixel "$work/still$i.png" "$1" "$2")"
+    nap 0.3
+  done
+  [ "$(echo $seen | tr ' ' '\n' | sort -u | wc -l)" -eq 1 ]
+}
 # How many pixels of a colour lie in the box WxH+X+Y of a picture. Options
 # for convert (such as -fuzz 2%) come before the colour is matched.
 count() {  # count PICTURE REGION COLOUR [CONVERT-OPTION...]
